@@ -59,6 +59,42 @@ inline int OpenFdCount() {
     return n;
 }
 
+// The processes whose parent is `parent` (this process when 0), reaped or
+// not: a decoder the game ended but never reaped is still one.
+inline std::vector<long> ChildProcesses(long parent = 0) {
+    if (parent == 0) parent = long(getpid());
+    std::vector<long> found;
+    DIR* d = opendir("/proc");
+    if (!d) return found;
+    while (dirent* e = readdir(d)) {
+        const long pid = std::strtol(e->d_name, nullptr, 10);
+        if (pid <= 0) continue;
+        char path[64], text[512];
+        std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+        FILE* f = std::fopen(path, "r");
+        if (!f) continue;
+        const size_t n = std::fread(text, 1, sizeof text - 1, f);
+        std::fclose(f);
+        text[n] = '\0';
+        const char* close = std::strrchr(text, ')');
+        long ppid = 0;
+        char state = 0;
+        if (close && std::sscanf(close + 1, " %c %ld", &state, &ppid) == 2 && ppid == parent) found.push_back(pid);
+    }
+    closedir(d);
+    return found;
+}
+
+// Waits up to `seconds` for this process to have no child processes left.
+inline bool NoChildProcessesWithin(double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!ChildProcesses().empty()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 // ---- WAV building
 
 inline void PutLE(std::string& out, uint32_t v, int bytes) {

@@ -4,6 +4,7 @@
 
 #include <GLFW/glfw3.h>
 
+#include "music_process.h"
 #include "sys_internal.h"
 
 namespace {
@@ -191,6 +192,10 @@ int KUVOKeyDown(int key) {
 void KUVOSys::PollInputB(int mode) {
     UpdateFrames = static_cast<int>(static_cast<unsigned>(UpdateFrames) + 1u);
     FlushKeys();
+    // A music decoder that was ended goes within a frame or so; the poll
+    // runs every update, paused or not, so it is reaped here when the music
+    // itself is not being stepped.
+    KuvoReapDecoders();
 
     PollMouse();
 

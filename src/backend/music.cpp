@@ -1,29 +1,19 @@
-// Music streaming: one WAV or Ogg Vorbis piece at a time (Ogg decoded by
-// libvorbisfile), fed through the four rotating buffers queued on source 31,
-// at most one block per frame. A damaged file is refused with a log line;
-// nothing here may read a closed or null stream handle, or block the frame:
-// the decoder reads the file through music_source.cpp, which checks every
-// stream's headers before the decoder unpacks them and hands each step only
-// its allowance of work, so a step's cost is bounded by what it is handed.
+// Music streaming: one WAV or Ogg Vorbis piece at a time, fed through the
+// four rotating buffers queued on source 31, at most one block per frame. A
+// WAV piece is read here; an Ogg piece is decoded by the decoder program in
+// a process of its own (music_process.cpp), and its blocks are taken as
+// they come. A damaged file is refused or ended with a log line; nothing
+// here may read a closed or null stream handle, or wait.
 
 #include <AL/al.h>
+#include <unistd.h>
 
-// The library's ready-made callback sets are static objects every includer
-// would carry unused; the music file has its own.
-#define OV_EXCLUDE_STATIC_CALLBACKS
-#include <vorbis/vorbisfile.h>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include <algorithm>
 #include <climits>
-#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
-#include "music_source.h"
+#include "music_process.h"
 #include "sys_internal.h"
 
 int MusicBufferTick = 0;
@@ -36,13 +26,12 @@ long MusicFileEnd = 0;
 short MusicStreamBlock[kuvo::kOggBlockValues];
 static_assert(sizeof MusicStreamBlock >= size_t(kuvo::kMusicBlockBytes), "a WAV block must fit");
 
-// An Ogg piece's decoder and the file it reads, kept together: a piece
-// being opened has its own allowances, never the running piece's.
+// An Ogg piece: its decoder process, and what has come of it.
 struct KuvoOggStream {
-    OggVorbis_File decoder;
-    KuvoMusicSource source;
-    long passValues;  // values decoded since the piece's start or its last return there
-    long passes;      // returns to the start
+    KuvoDecoderProcess process;
+    long passes;     // returns to the start
+    bool anySound;   // a sound block has come
+    bool pending;    // the reader holds a block not queued yet
 };
 
 long KuvoOggPasses() { return OggFile ? OggFile->passes : 0; }
@@ -68,144 +57,11 @@ void DetachMusicBuffers() {
     }
 }
 
-// The decoder reads the music file through these. With no close callback the
-// file stays ours: it is closed with the stream, or at once when the decoder
-// refuses it.
-const ov_callbacks kMusicFileCalls = {KuvoMusicRead, KuvoMusicSeek, nullptr, KuvoMusicTell};
-
-// Opens a decoder step with its allowance.
-OggVorbis_File* Step(KuvoOggStream* ogg, KuvoMusicStep step) {
-    KuvoMusicBeginStep(&ogg->source, step);
-    return &ogg->decoder;
-}
-
-// Bytes the decoder was handed but has not framed yet go back to the file:
-// a damaged stream can keep its framing waiting for a false page to
-// complete, and so reading up to a page's worth ahead, which the next block
-// would then take without having been handed it. Dropped from the decoder
-// and handed again from where it stands, they count against the block that
-// takes them. A whole page is always framed at once, so valid streams never
-// leave any.
-bool ReclaimUnframed(KuvoOggStream* ogg) {
-    OggVorbis_File& vf = ogg->decoder;
-    if (vf.oy.fill <= vf.oy.returned) return true;
-    ogg_sync_reset(&vf.oy);
-    return KuvoMusicHandFrom(&ogg->source, long(vf.offset));
-}
-
-// Back to the piece's start by a byte offset. A search by sample number
-// would bisect the file, and a damaged file can send the bisection far past
-// its end; an offset needs no search.
-bool SeekOgg(KuvoOggStream* ogg, ogg_int64_t offset) {
-    ogg->passValues = 0;
-    return ov_raw_seek(Step(ogg, KuvoMusicStep::Seek), offset) == 0 && !ogg->source.refused;
-}
-
-// At a loop: the first audio page, whose offset the open found. Starting
-// there, not at the file's first byte, never reads the headers again (a
-// cover image in the comment can make them megabytes).
-bool RewindOgg(KuvoOggStream* ogg) {
-    return SeekOgg(ogg, ogg->decoder.dataoffsets ? ogg->decoder.dataoffsets[0] : 0);
-}
-
-void DeleteOgg(KuvoOggStream* ogg) {
-    ov_clear(&ogg->decoder);
-    KuvoMusicSourceClear(&ogg->source);
-    delete ogg;
-}
-
-constexpr int kOggValueBytes = static_cast<int>(sizeof MusicStreamBlock[0]);
-
-// One decoded value as libvorbisfile's own ov_read makes it: times 32,768,
-// rounded to the nearest (SSE2's conversion on x86-64, floor(v + 0.5)
-// elsewhere, as libvorbis builds its own), then held within 16 bits.
-inline short ToShort(float v) {
-#if defined(__SSE2__)
-    const int n = _mm_cvtss_si32(_mm_set_ss(v * 32768.f));
-#else
-    const int n = static_cast<int>(std::floor(static_cast<double>(v * 32768.f) + .5));
-#endif
-    return static_cast<short>(n > 32767 ? 32767 : n < -32768 ? -32768 : n);
-}
-
-// A packet's frames, interleaved into the block, value for value as ov_read
-// gives them. Its conversion was a tenth of each block's cost, one sample at
-// a time; here four go at once, and SSE2's saturating pack holds them in 16
-// bits as ov_read's comparisons do (a value past int converts to INT_MIN,
-// which holds to -32,768 there as here).
-void Interleave(float* const* pcm, int channels, long frames, short* out) {
-    long i = 0;
-#if defined(__SSE2__)
-    const __m128 scale = _mm_set1_ps(32768.f);
-    if (channels == 1) {
-        for (; i + 8 <= frames; i += 8) {
-            const __m128i a = _mm_cvtps_epi32(_mm_mul_ps(_mm_loadu_ps(pcm[0] + i), scale));
-            const __m128i b = _mm_cvtps_epi32(_mm_mul_ps(_mm_loadu_ps(pcm[0] + i + 4), scale));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(a, b));
-        }
-    } else if (channels == 2) {
-        for (; i + 4 <= frames; i += 4) {
-            const __m128i l = _mm_cvtps_epi32(_mm_mul_ps(_mm_loadu_ps(pcm[0] + i), scale));
-            const __m128i r = _mm_cvtps_epi32(_mm_mul_ps(_mm_loadu_ps(pcm[1] + i), scale));
-            const __m128i lo = _mm_unpacklo_epi32(l, r), hi = _mm_unpackhi_epi32(l, r);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_packs_epi32(lo, hi));
-        }
-    }
-#endif
-    for (; i < frames; ++i)
-        for (int c = 0; c < channels; ++c) out[i * channels + c] = ToShort(pcm[c][i]);
-}
-
-// Opens the decoder on an open file, at the piece's first sample; null when it
-// refuses the stream, the file goes past a limit, or the stream's first link
-// gives no layout a buffer could take (more than two channels, a rate past
-// int).
-KuvoOggStream* OpenOgg(FILE* f) {
-    KuvoOggStream* ogg = new (std::nothrow) KuvoOggStream();
-    if (!ogg) return nullptr;
-    // The framing ahead of the decoder is the only buffer the bytes need:
-    // they are read straight into it, not through stdio's own first.
-    std::setvbuf(f, nullptr, _IONBF, 0);
-    KuvoMusicSourceInit(&ogg->source, f, KuvoFileLength(f));
-    // A refused open has released what the decoder took, with one exception
-    // in libvorbisfile itself: when a later link of a chained file fails, its
-    // _bisect_forward_serialno returns without freeing what it had read for
-    // the links before (their headers and comments, megabytes for a long
-    // chain). So the first open stops at the first page of a later link,
-    // before any is unpacked; the whole file is then read through the checks,
-    // and only one that passes is opened again.
-    int opening = ov_open_callbacks(&ogg->source, Step(ogg, KuvoMusicStep::Open), nullptr, 0, kMusicFileCalls);
-    if (ogg->source.chained) {
-        if (opening == 0) ov_clear(&ogg->decoder);
-        opening = KuvoMusicCheckChain(&ogg->source)
-                      ? ov_open_callbacks(&ogg->source, Step(ogg, KuvoMusicStep::Open), nullptr, 0, kMusicFileCalls)
-                      : -1;
-    }
-    if (opening != 0) {
-        KuvoMusicSourceClear(&ogg->source);
-        delete ogg;
-        return nullptr;
-    }
-    // Having read a chained file through to find its links, the decoder
-    // stands at its last link, with that link's serial number; the piece
-    // starts at the first. Only the first link's opening page gives the
-    // decoder its serial number back, so this seek goes to the file's first
-    // byte: from the first audio page the decoder would pass over that
-    // page as another stream's, and a link of one page would be lost whole.
-    const bool opened = !ogg->source.refused;
-    const bool chained = ov_streams(&ogg->decoder) > 1;
-    const vorbis_info* info = ov_info(&ogg->decoder, 0);
-    const bool fits = info && info->channels >= 1 && info->channels <= kuvo::kOggMaxChannels && info->rate >= 1 &&
-                      info->rate <= INT_MAX;
-    if (!opened || !fits || (chained && !SeekOgg(ogg, 0))) {
-        DeleteOgg(ogg);
-        return nullptr;
-    }
-    return ogg;
-}
-
 void CloseStream() {
-    if (OggFile) DeleteOgg(OggFile);
+    if (OggFile) {
+        KuvoEndDecoder(&OggFile->process);
+        delete OggFile;
+    }
     OggFile = nullptr;
     if (MusicFile) std::fclose(MusicFile);
     MusicFile = nullptr;
@@ -251,40 +107,38 @@ bool ReadWavBlock(int* bytes, bool* end) {
     return have;
 }
 
-// Decodes the next Ogg block: whole frames until the block is full, the
-// piece gives no more, or the step has been handed its allowance (the block
-// is then shorter, and the next one goes on from there); an empty block that
-// used no allowance marks the end of the piece. The decoder hands out a
-// packet or less per call, so a block takes several. A gap in damaged data
-// is stepped over. Other damage ends the block there, and the next block
-// goes on from wherever the decoder can. A chained link whose channels or
-// rate differ from the piece's would not fit the buffer format: its values
-// are never queued, so the piece ends where it begins.
-bool ReadOggBlock(int* bytes, bool* end) {
-    const int channels = MusicBufferStats[5];
+// Takes the next Ogg block the decoder has delivered, if one has come; the
+// marks of its returns to the start are counted on the way. A block of
+// another layout than the queued ones waits until they have played: a
+// queue takes one layout, and its values are all heard. *end: the piece
+// ended; *failed: the decoder died, was ended, or wrote what none writes.
+bool TakeOggBlock(int* bytes, bool* end, bool* failed) {
     KuvoOggStream* ogg = OggFile;
-    KuvoMusicSource* source = &ogg->source;
-    if (!ReclaimUnframed(ogg)) source->refused = true;
-    OggVorbis_File* decoder = Step(ogg, KuvoMusicStep::Block);
-    int filled = 0;  // values
-    for (int call = 0; channels > 0 && kuvo::kOggBlockValues - filled >= channels && call < kuvo::kOggReadsPerBlock &&
-                       !source->refused && !source->yielded;
-         ++call) {
-        int link = 0;
-        float** pcm = nullptr;
-        const long room = (kuvo::kOggBlockValues - filled) / channels;
-        const long got = ov_read_float(decoder, &pcm, int(room), &link);
-        if (got == OV_HOLE) continue;
-        if (got <= 0 || got > room) break;
-        const vorbis_info* info = ov_info(decoder, link);
-        if (!info || info->channels != channels || info->rate != MusicBufferStats[4]) break;
-        KuvoMusicHeard(source);
-        Interleave(pcm, channels, got, MusicStreamBlock + filled);
-        filled += int(got) * channels;
+    const KuvoBlockReader& reader = ogg->process.reader;
+    for (int marks = 0; !ogg->pending && marks < 4; ++marks) {
+        const KuvoPipeRead r = KuvoNextDecoderBlock(&ogg->process);
+        if (r == KuvoPipeRead::PassEnd) {
+            ++ogg->passes;
+            continue;
+        }
+        *end = r == KuvoPipeRead::PieceEnd;
+        *failed = r == KuvoPipeRead::Broken;
+        ogg->pending = r == KuvoPipeRead::Sound;
+        ogg->anySound = ogg->anySound || ogg->pending;
+        break;
     }
-    ogg->passValues += filled;
-    *bytes = filled * kOggValueBytes;
-    *end = filled < 1 && !source->yielded;
+    if (!ogg->pending) return false;
+    const int channels = reader.head.channels;
+    const int format = channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+    const int rate = int(reader.head.rate);
+    const bool queueEmpty = MusicBufferTick == -(kuvo::kMusicBuffers - 1);
+    if (!queueEmpty && (format != MusicBufferStats[1] || rate != MusicBufferStats[4])) return false;
+    MusicBufferStats[1] = format;
+    MusicBufferStats[4] = rate;
+    MusicBufferStats[5] = channels;
+    *bytes = int(sizeof(short) * reader.head.values);
+    std::memcpy(MusicStreamBlock, reader.values, size_t(*bytes));
+    ogg->pending = false;
     return true;
 }
 
@@ -293,7 +147,7 @@ void RefillStep(int kind) {
     ALint processed = 0;
     alGetSourcei(src, AL_BUFFERS_PROCESSED, &processed);
     if (ASys.MusicMode != kind) return;
-    if (!MusicFile || (kind == kOggStream && !OggFile)) {
+    if ((kind == kWavStream && !MusicFile) || (kind == kOggStream && !OggFile)) {
         ASys.MusicMode = 0;
         return;
     }
@@ -302,8 +156,8 @@ void RefillStep(int kind) {
     if (processed < 1 && MusicBufferTick > 0) return;
 
     int bytes = 0;
-    bool end = false;
-    const bool have = kind == kWavStream ? ReadWavBlock(&bytes, &end) : ReadOggBlock(&bytes, &end);
+    bool end = false, failed = false;
+    const bool have = kind == kWavStream ? ReadWavBlock(&bytes, &end) : TakeOggBlock(&bytes, &end, &failed);
     alGetError();
     if (have) {
         ALuint buffer = MusicBuffer[ASys.MusicNextBuffer];
@@ -326,24 +180,19 @@ void RefillStep(int kind) {
             ASys.Debuglog(line);
         }
     }
-    if (kind == kOggStream && OggFile->source.refused) {
-        // The file went past a limit: the piece ends here, with what it
-        // gave so far queued.
-        ASys.Debuglog("Error Reading Ogg");
+    if (failed) {
+        // The piece ends here, with what the decoder delivered queued.
+        ASys.Debuglog(OggFile->anySound ? "Error Reading Ogg" : "Error Opening Ogg");
         ASys.MusicMode = 0;
+        CloseStream();
     } else if (end) {
-        if (ASys.MusicRepeat != 1) {
+        // An Ogg piece with repeat goes back to its start in the decoder,
+        // which says so between two blocks; its end is the end.
+        if (ASys.MusicRepeat != 1 || kind == kOggStream) {
             ASys.MusicMode = 0;
-        } else if (kind == kWavStream) {
-            std::fseek(MusicFile, MusicFileBegin, SEEK_SET);
-        } else if (OggFile->passValues < 1 || !RewindOgg(OggFile)) {
-            // A piece that gave nothing from its start would decode the
-            // whole file at every frame and never sound; one that cannot go
-            // back to its start has nowhere to go.
-            ASys.Debuglog("Error Reading Ogg");
-            ASys.MusicMode = 0;
+            if (kind == kOggStream) CloseStream();
         } else {
-            ++OggFile->passes;
+            std::fseek(MusicFile, MusicFileBegin, SEEK_SET);
         }
     }
     ApplySettings();
@@ -408,20 +257,20 @@ void KUVOSys::PlayMusic_Ogg_Sys(const char* path, int repeat) {
     MusicNextBuffer = 0;
     MusicRepeat = repeat;
 
+    // The decoder reads the file the game opened, so a file that is no
+    // plain file (a named pipe, a device) never reaches it. The start does
+    // not wait for it: the piece sounds when its first block comes.
     FILE* f = KuvoOpenPlainFile(path);
-    KuvoOggStream* ogg = f ? OpenOgg(f) : nullptr;
-    if (!ogg) {
-        if (f) std::fclose(f);
+    KuvoOggStream* ogg = f ? new (std::nothrow) KuvoOggStream() : nullptr;
+    const bool started = ogg && KuvoStartDecoder(&ogg->process, fileno(f), repeat);
+    if (f) std::fclose(f);
+    if (!started) {
+        delete ogg;
         Debuglog("Error Opening Ogg");
         return;
     }
     CloseStream();
-    MusicFile = f;
     OggFile = ogg;
-    const vorbis_info* info = ov_info(&ogg->decoder, 0);
-    MusicBufferStats[1] = info->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
-    MusicBufferStats[5] = info->channels;
-    MusicBufferStats[4] = int(info->rate);
     StartStream(kOggStream, "Error Opening OGG stream :(\n");
 }
 
@@ -443,4 +292,9 @@ void KUVOSys::StopMusicSys() {
     MusicMode = 0;
     MusicNextBuffer = 0;
     CloseStream();
+}
+
+void KuvoEndMusicStream() {
+    CloseStream();
+    KuvoReapDecoders();
 }

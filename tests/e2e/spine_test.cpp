@@ -7,10 +7,14 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/harness.h"
@@ -45,6 +49,39 @@ void ExpectFarewell(e2e::GameProcess& game) {
 }
 
 // Starts a game and waits for its working window; returns the window id.
+// The music decoder processes the game `parent` started, and their states.
+std::vector<std::pair<long, char>> DecodersOf(long parent) {
+    std::vector<std::pair<long, char>> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const long pid = std::strtol(entry.path().filename().c_str(), nullptr, 10);
+        if (pid <= 0) continue;
+        std::ifstream in(entry.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        long ppid = 0;
+        char state = 0;
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos || text.find("(zindle-music)") == std::string::npos) continue;
+        if (std::sscanf(text.c_str() + close + 1, " %c %ld", &state, &ppid) == 2 && ppid == parent)
+            found.push_back({pid, state});
+    }
+    return found;
+}
+
+// True when process `pid` has gone within `seconds` (a zombie left to
+// whatever reaps orphans here has gone too: it runs no more).
+bool GoneWithin(long pid, double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t close = text.rfind(')');
+        if (!in.good() && text.empty()) return true;
+        if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z') return true;
+        if (std::chrono::steady_clock::now() > until) return false;
+        e2e::Pause(0.02);
+    }
+}
+
 std::string StartAndFindWindow(e2e::GameProcess& game, const e2e::LaunchOptions& options = e2e::LaunchOptions()) {
     if (!game.Start(options)) return std::string();
     if (!game.WaitFor("> Opened Window\n", 2)) return std::string();
@@ -115,7 +152,7 @@ TEST(E2ESpine, CtrlCOrSigtermShutsDownAndSavesLikeAQuit) {
 // with a damaged or crafted piece as the game's music: one that once froze
 // the loop on tmpfs, one whose pages make the decoder set itself up again and
 // again, one whose codebook crashed libvorbis, and one whose second link asks
-// for a set-up of seconds. Starting a game logs the piece's refusal or end
+// for a set-up of seconds, one that kills its decoder. Starting a game logs the piece's refusal or end
 // and plays on silently, frames keep coming, and a close request still ends
 // the game at once with its files saved.
 TEST(E2ESpine, DamagedMusicInAFolderInMemoryNeitherFreezesAGameNorItsQuit) {
@@ -127,7 +164,8 @@ TEST(E2ESpine, DamagedMusicInAFolderInMemoryNeitherFreezesAGameNorItsQuit) {
     for (const Piece& piece : {Piece{"hang-on-loop.ogg", "> Error Opening Ogg\n"},
                                Piece{"stream-switch.ogg", "> Error Reading Ogg\n"},
                                Piece{"crash-big-codebook.ogg", "> Error Opening Ogg\n"},
-                               Piece{"costly-setup-after-cheap-link.ogg", "> Error Opening Ogg\n"}}) {
+                               Piece{"costly-setup-after-cheap-link.ogg", "> Error Opening Ogg\n"},
+                               Piece{"crash-after-failed-setup.ogg", "> Error Reading Ogg\n"}}) {
         SCOPED_TRACE(piece.name);
         e2e::GameProcess game("/dev/shm");
         e2e::LaunchOptions options;
@@ -148,6 +186,38 @@ TEST(E2ESpine, DamagedMusicInAFolderInMemoryNeitherFreezesAGameNorItsQuit) {
         EXPECT_EQ(1, game.Count("Farewell happy gamer"));
         EXPECT_TRUE(std::ifstream(game.Dir() + "/Settings.sav").good());
         EXPECT_TRUE(std::ifstream(game.Dir() + "/Save_559_Zindle_Flaps.sav").good());
+    }
+}
+
+// The game's music decodes in a process of its own, which never outlives
+// the game: it is gone at once when the game quits, and when the game is
+// killed outright it dies with it.
+TEST(E2ESpine, TheMusicDecoderNeverOutlivesTheGame) {
+    REQUIRE_DISPLAY();
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed" : "closed");
+        e2e::GameProcess game;
+        std::string window = StartAndFindWindow(game);
+        ASSERT_FALSE(window.empty()) << game.Stdout() << game.Stderr();
+        ASSERT_TRUE(game.Focus(window));
+        e2e::Pause(2.0);  // past the loading screen
+        std::vector<std::pair<long, char>> decoders;
+        for (int tries = 0; tries < 5 && decoders.empty(); ++tries) {
+            game.HoldKey("Return");  // the set-up page, then the game and its music
+            e2e::Pause(1.0);
+            decoders = DecodersOf(game.Pid());
+        }
+        ASSERT_EQ(decoders.size(), 1u) << game.Stdout();
+        EXPECT_NE(decoders[0].second, 'Z');
+        EXPECT_EQ(game.Count("Error"), 0) << game.Stdout();
+        if (killed) {
+            ASSERT_EQ(0, kill(game.Pid(), SIGKILL));
+            game.WaitExit(5000);
+        } else {
+            ASSERT_TRUE(game.RequestClose(window));
+            EXPECT_EQ(0, game.WaitExit(5000)) << game.Stdout();
+        }
+        EXPECT_TRUE(GoneWithin(decoders[0].first, 2.0));
     }
 }
 

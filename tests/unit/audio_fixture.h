@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <climits>
 #include <cstdint>
+#include <thread>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -56,26 +59,60 @@ protected:
         return v;
     }
 
-    // Every value the Ogg stream queues from the start of a piece, block by
-    // block, until `values` are in or the piece ends (without repeat). The
-    // source is stopped before each refill step, so each step finds the
-    // queue drained and decodes the next block at once into the first buffer.
-    static std::vector<int16_t> StreamedOgg(const std::string& path, int repeat, size_t values) {
-        std::vector<int16_t> out;
+    // What came of an Ogg piece, block by block.
+    struct OggRun {
+        int mode = -1;                  // after the last step
+        long passes = 0;                // returns to the start
+        int blocks = 0;                 // blocks queued
+        std::vector<int16_t> values;    // every value queued, in order
+        std::vector<size_t> passEnds;   // values queued when each pass ended
+        std::vector<int> rates;         // each block's rate
+        std::string log;
+    };
+
+    // Plays a piece until `passes` passes or `values` values are queued, or
+    // it ends. Each refill step finds the source stopped, so a block that
+    // has come from the decoder is queued at once, into the first buffer;
+    // a step that finds none waits a millisecond. The decoder never makes
+    // the game wait, so only a hang of the test's own would meet the deadline.
+    static OggRun PlayOgg(const std::string& path, int repeat, long passes = LONG_MAX, size_t values = SIZE_MAX) {
+        OggRun run;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+        ::testing::internal::CaptureStdout();
+        // A step that meets the mark of a return to the start goes on to
+        // the next pass's first block.
         auto take = [&] {
-            const ALint bytes = BufferInt(MusicBuffer[0], AL_SIZE);
-            out.insert(out.end(), MusicStreamBlock, MusicStreamBlock + (bytes > 0 ? bytes / 2 : 0));
+            while (KuvoOggPasses() > run.passes) {
+                ++run.passes;
+                run.passEnds.push_back(run.values.size());
+            }
+            if (ASys.MusicNextBuffer == 1 && run.passes < passes) {
+                const ALint bytes = BufferInt(MusicBuffer[0], AL_SIZE);
+                run.values.insert(run.values.end(), MusicStreamBlock, MusicStreamBlock + (bytes > 0 ? bytes / 2 : 0));
+                run.rates.push_back(BufferInt(MusicBuffer[0], AL_FREQUENCY));
+                ++run.blocks;
+            }
         };
         ASys.PlayMusic_Ogg_Sys(path.c_str(), repeat);
-        if (ASys.MusicMode != 2) return out;
-        take();
-        while (ASys.MusicMode == 2 && out.size() < values) {
+        if (ASys.MusicMode == 2) take();
+        while (ASys.MusicMode == 2 && run.passes < passes && run.values.size() < values &&
+               std::chrono::steady_clock::now() < deadline) {
             alSourceStop(ALsource[kuvo::kMusicSource]);
             ASys.HandleMusicSys();
+            if (ASys.MusicNextBuffer != 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             take();
         }
+        run.mode = ASys.MusicMode;
+        run.log = ::testing::internal::GetCapturedStdout();
         ASys.StopMusicSys();
-        return out;
+        EXPECT_LT(std::chrono::steady_clock::now(), deadline) << path << " never ended";
+        return run;
+    }
+
+    // Every value the Ogg stream queues from the start of a piece, until
+    // `values` are in or the piece ends (without repeat).
+    static std::vector<int16_t> StreamedOgg(const std::string& path, int repeat, size_t values) {
+        return PlayOgg(path, repeat, LONG_MAX, values).values;
     }
 
     std::string dir_;

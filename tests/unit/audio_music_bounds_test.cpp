@@ -1,15 +1,15 @@
-// The Ogg decoder's work is bounded by what it is handed, never by a clock:
-// the damaged files that once crashed or froze the game are refused or end
-// at once, from a folder in memory (tmpfs, where a seek far past the end
-// succeeds) as from one on disk; setup headers past the backend's limits are
-// refused before libvorbis unpacks them, alone, after a cheap link and
-// between stream switches; the file is handed over in checked pages within
-// each step's allowance; and valid files of every shape the library plays
-// (a 16 MB cover, a thousand links, a later link with a 4 MB comment, a
-// one-sample piece, another encoder's files) play two passes value for value
-// as plain libvorbisfile decodes them, and loop. Nothing here is timed but
-// for a deadline that catches a hang: a step that never returned would hang
-// the test run, so the pieces play on a thread of their own.
+// The Ogg decoder program's first refusal and its bounds, seen from the
+// game: the damaged files that once crashed, froze or bloated the game end
+// with one log line, from a folder in memory (tmpfs, where a seek far past
+// the end succeeds) as from one on disk, and leave no process behind;
+// setup headers past the first refusal's limits are refused before libvorbis
+// unpacks them, alone, after a cheap link and between stream switches; the
+// file is handed to libvorbisfile in checked pages within each step's
+// allowance; and valid files of every shape the library plays (a 16 MB
+// cover, a thousand links, a later link with a 6 MB comment, a mono link at
+// another rate between stereo ones, a one-sample piece, another encoder's
+// files) play two passes value for value as plain libvorbisfile decodes
+// them, and loop.
 
 #include <AL/al.h>
 #include <gtest/gtest.h>
@@ -40,26 +40,6 @@ using namespace audiotest;
 
 namespace {
 
-constexpr int kRefills = 64;  // refill steps per damaged piece, well past any fixture's end
-constexpr auto kDeadline = std::chrono::seconds(300);
-
-// Runs `work` on a thread of its own. When it has not returned by the
-// deadline it never will: the test fails and the process ends there, since
-// the stuck thread holds the sound globals.
-template <class F>
-void WithDeadline(const char* what, F&& work) {
-    std::packaged_task<void()> task(std::forward<F>(work));
-    std::future<void> done = task.get_future();
-    std::thread worker(std::move(task));
-    if (done.wait_for(kDeadline) != std::future_status::ready) {
-        std::fprintf(stderr, "FAILED: %s did not return within %lld s\n", what,
-                     static_cast<long long>(kDeadline.count()));
-        std::fflush(nullptr);
-        std::_Exit(1);
-    }
-    worker.join();
-}
-
 bool OnTmpfs(const std::string& dir) {
     struct statfs fs;
     return statfs(dir.c_str(), &fs) == 0 && fs.f_type == TMPFS_MAGIC;
@@ -72,12 +52,6 @@ int ILog2(long long v) {
         ++bits;
     }
     return bits;
-}
-
-ALint BufferIntOf(ALuint buffer, ALenum what) {
-    ALint v = -1;
-    alGetBufferi(buffer, what, &v);
-    return v;
 }
 
 int ErrorLines(const std::string& log) {
@@ -110,48 +84,6 @@ std::vector<int16_t> PlainDecode(const std::string& path) {
     return out;
 }
 
-struct PieceRun {
-    int mode = -1;       // after the last step
-    int steps = 0;       // refill steps taken until the piece ended (or all of them)
-    int lastSound = 0;   // the last step that queued a value
-    long passes = 0;     // returns to the start
-    std::vector<int16_t> values;  // every value queued, in order
-    std::vector<size_t> passEnds;  // values queued when each pass ended
-    std::string log;
-};
-
-// Starts a piece with repeat and runs up to `refills` refill steps, each on a
-// stopped source so that it decodes its next block at once, until the piece
-// has gone round `passes` times or ended.
-PieceRun RunPiece(const std::string& path, int refills, long passes = LONG_MAX) {
-    PieceRun run;
-    const ALuint src = ALsource[kuvo::kMusicSource];
-    ::testing::internal::CaptureStdout();
-    auto take = [&] {
-        const ALint bytes = ASys.MusicMode == 2 || run.steps == 0 ? BufferIntOf(MusicBuffer[0], AL_SIZE) : 0;
-        if (bytes > 0) {
-            run.values.insert(run.values.end(), MusicStreamBlock, MusicStreamBlock + bytes / 2);
-            run.lastSound = run.steps;
-        }
-        if (KuvoOggPasses() > run.passes) {
-            run.passes = KuvoOggPasses();
-            run.passEnds.push_back(run.values.size());
-        }
-    };
-    ASys.PlayMusic_Ogg_Sys(path.c_str(), 1);
-    if (ASys.MusicMode == 2) take();
-    while (ASys.MusicMode == 2 && run.steps < refills && run.passes < passes) {
-        alSourceStop(src);
-        ASys.HandleMusicSys();
-        ++run.steps;
-        take();
-    }
-    run.mode = ASys.MusicMode;
-    run.log = ::testing::internal::GetCapturedStdout();
-    ASys.StopMusicSys();
-    return run;
-}
-
 class AudioMusicBounds : public AudioFixture {
 protected:
     void TearDown() override {
@@ -168,7 +100,7 @@ protected:
 };
 
 // Every file that once broke the game: each is refused at its start or ends
-// within a few steps, with one log line, and never crashes.
+// with one log line, the game never crashes or waits, and no decoder is left.
 TEST_F(AudioMusicBounds, DamagedOggFilesAreRefusedOrEndAtOnceOnDiskAndInMemory) {
     struct Damaged {
         const char* name;
@@ -188,6 +120,14 @@ TEST_F(AudioMusicBounds, DamagedOggFilesAreRefusedOrEndAtOnceOnDiskAndInMemory) 
         {"crash-big-codebook.ogg", "Error Opening Ogg"},             // a book of 2^20 entries
         {"costly-setup-books.ogg", "Error Opening Ogg"},             // 48 books of 2^19 entries
         {"costly-setup-after-cheap-link.ogg", "Error Opening Ogg"},  // its second link: a 38^4-row residue
+        // A later link whose codebook tree libvorbis refuses only when it
+        // sets the link up, then sets up again over the freed book: the
+        // decoder dies of it (SIGFPE) after the first link's sound.
+        {"crash-after-failed-setup.ogg", "Error Reading Ogg"},
+        // False page starts every 7 bytes, each of whose claimed 41 KB
+        // libogg checksums: seconds of processor time before any sound,
+        // ended by the start allowance.
+        {"false-page-storm.ogg", "Error Opening Ogg"},
     };
     const std::string memory = MemoryFolder();
     ASSERT_FALSE(memory.empty()) << "no folder in /dev/shm";
@@ -197,25 +137,18 @@ TEST_F(AudioMusicBounds, DamagedOggFilesAreRefusedOrEndAtOnceOnDiskAndInMemory) 
         SCOPED_TRACE(folder);
         for (const Damaged& d : damaged)
             std::filesystem::copy_file(std::string(ZINDLE_FIXTURES "/damaged-ogg/") + d.name, folder + "/" + d.name);
-        std::vector<PieceRun> runs;
-        WithDeadline("a damaged Ogg piece's open or refill", [&] {
-            // libvorbisfile itself leaks what it had read of a chained
-            // file's earlier links when a later one fails in its open; these
-            // files never get that far (under the sanitizers, a leak fails
-            // the test).
-            for (const Damaged& d : damaged) runs.push_back(RunPiece(folder + "/" + d.name, kRefills));
-        });
-        for (size_t i = 0; i < runs.size(); ++i) {
-            SCOPED_TRACE(damaged[i].name);
-            EXPECT_EQ(runs[i].mode, 0);
-            EXPECT_TRUE(HasLine(runs[i].log, damaged[i].line)) << runs[i].log;
-            EXPECT_EQ(ErrorLines(runs[i].log), 1) << runs[i].log;
-            EXPECT_LE(runs[i].steps - runs[i].lastSound, kuvo::kOggLinksWithoutSound + 1);
+        for (const Damaged& d : damaged) {
+            SCOPED_TRACE(d.name);
+            const OggRun run = PlayOgg(folder + "/" + d.name, 1);
+            EXPECT_EQ(run.mode, 0);
+            EXPECT_TRUE(HasLine(run.log, d.line)) << run.log;
+            EXPECT_EQ(ErrorLines(run.log), 1) << run.log;
+            EXPECT_TRUE(NoChildProcessesWithin(2));
         }
     }
     // What the game plays of the piece that resets its decoder is what the
     // library itself gives of it: the sound before the resets, once.
-    const PieceRun switched = RunPiece(dir_ + "/stream-switch.ogg", kRefills);
+    const OggRun switched = PlayOgg(dir_ + "/stream-switch.ogg", 1);
     EXPECT_EQ(switched.values, PlainDecode(dir_ + "/stream-switch.ogg"));
 }
 
@@ -230,12 +163,10 @@ TEST_F(AudioMusicBounds, PagesThatResetTheDecoderEndThePieceAfterAFewResets) {
     const std::vector<std::string> piece = {fixture[0], fixture[1], fixture[2], fixture.back()};
     const std::string path = dir_ + "/switch.ogg";
     ASSERT_TRUE(WriteStreamSwitchOgg(path, piece, 40000));  // 54 bytes a pair: about 2 MB
-    PieceRun run;
-    WithDeadline("a piece of stream switches", [&] { run = RunPiece(path, kRefills); });
+    const OggRun run = PlayOgg(path, 1);
     EXPECT_EQ(run.mode, 0);
     EXPECT_TRUE(HasLine(run.log, "Error Reading Ogg")) << run.log;
     EXPECT_EQ(run.values.size(), size_t(2 * OggGranule(fixture[2])));  // the stereo samples before the pairs, once
-    EXPECT_LE(run.steps - run.lastSound, kuvo::kOggLinksWithoutSound + 1);
 }
 
 // A piece with two megabytes of nothing in its middle: the blocks that meet
@@ -251,7 +182,7 @@ TEST_F(AudioMusicBounds, AGapIsSkippedAnAllowanceAtATimeAndThePiecePlaysOn) {
         Write("gap.ogg", bytes.substr(0, damageAt) + std::string(size_t(2) << 20, '\0') + bytes.substr(damageAt));
     const std::vector<int16_t> plain = PlainDecode(path);
     ASSERT_FALSE(plain.empty());
-    const PieceRun run = RunPiece(path, 1000, 2);
+    const OggRun run = PlayOgg(path, 1, 2);
     EXPECT_EQ(ErrorLines(run.log), 0) << run.log;
     ASSERT_EQ(run.passEnds.size(), 2u);
     EXPECT_EQ(run.passEnds[0], plain.size());
@@ -318,12 +249,7 @@ TEST_F(AudioMusicBounds, SetupHeadersPastTheLimitsAreRefusedBeforeTheDecoderSees
         const std::vector<std::string> own = OggPages(alone);
         ASSERT_TRUE(WriteStreamSwitchOgg(switched, own, 2000));
 
-        PieceRun runs[3];
-        WithDeadline("a crafted piece", [&] {
-            runs[0] = RunPiece(alone, 1000, 2);
-            runs[1] = RunPiece(second, 1000, 2);
-            runs[2] = RunPiece(switched, 1000, 2);
-        });
+        const OggRun runs[3] = {PlayOgg(alone, 1, 2), PlayOgg(second, 1, 2), PlayOgg(switched, 1, 2)};
         for (int k = 0; k < 3; ++k) {
             SCOPED_TRACE(k == 0 ? "alone" : k == 1 ? "after a cheap link" : "under stream switches");
             if (c.refused) {
@@ -338,23 +264,10 @@ TEST_F(AudioMusicBounds, SetupHeadersPastTheLimitsAreRefusedBeforeTheDecoderSees
                 // A few resets at the limits' cost, then the end.
                 EXPECT_TRUE(HasLine(runs[k].log, "Error Reading Ogg")) << runs[k].log;
                 EXPECT_EQ(ErrorLines(runs[k].log), 1) << runs[k].log;
-                EXPECT_LE(runs[k].steps - runs[k].lastSound, kuvo::kOggLinksWithoutSound + 1);
             }
         }
     }
 
-    // A refused piece leaves the one playing before it as it was.
-    const std::string good = dir_ + "/good.ogg";
-    ASSERT_TRUE(WriteOgg(good, 2, 44100, Sine(44100, 2, 440, 8000)));
-    ASys.PlayMusic_Ogg_Sys(good.c_str(), 1);
-    ASSERT_EQ(ASys.MusicMode, 2);
-    const void* decoder = OggFile;
-    const std::string refused = Write("refused.ogg", CraftedOgg(cases[1].stream));
-    const std::string log = Logged([&] { ASys.PlayMusic_Ogg_Sys(refused.c_str(), 1); });
-    EXPECT_TRUE(HasLine(log, "Error Opening Ogg")) << log;
-    EXPECT_EQ(ASys.MusicMode, 2);
-    EXPECT_EQ(OggFile, decoder);
-    ASys.StopMusicSys();
 }
 
 // The open unpacks and keeps every link's headers: a chain of more links
@@ -386,8 +299,7 @@ TEST_F(AudioMusicBounds, ChainsPastTheLinkOrMemoryLimitsAreRefusedAtTheStart) {
         SCOPED_TRACE(c.name);
         const std::string path = dir_ + "/chain.ogg";
         ASSERT_TRUE(WriteChainedOgg(path, std::vector<std::string>(size_t(c.links), c.link)));
-        PieceRun run;
-        WithDeadline("a long chain", [&] { run = RunPiece(path, 4 * c.links, 1); });
+        const OggRun run = PlayOgg(path, 1, 1);
         if (c.refused) {
             EXPECT_TRUE(HasLine(run.log, "Error Opening Ogg")) << run.log;
             EXPECT_EQ(run.mode, 0);
@@ -425,7 +337,7 @@ TEST_F(AudioMusicBounds, AChainsLaterLinksAreCheckedBehindDamageToo) {
         }
         const std::string path = dir_ + "/damaged-chain.ogg";
         ASSERT_TRUE(WritePages(path, pages));
-        const PieceRun run = RunPiece(path, 1000, 1);
+        const OggRun run = PlayOgg(path, 1, 1);
         if (refused) {
             EXPECT_TRUE(HasLine(run.log, "Error Opening Ogg")) << run.log;
         } else {
@@ -661,9 +573,9 @@ TEST_F(AudioMusicBounds, DecoderResetsAreHandedOneABlockAndARunOfThemEndsTheFile
 
 // Valid files of shapes whose open or loop asks much more of the decoder
 // than the game's own music: a 16 MB cover image, a thousand links, a later
-// link with a 4 MB comment, 192 kHz, a single sample, a 14-song album of
-// mixed quality, files from ffmpeg's own encoder, square waves that decode
-// past full scale. Each plays two whole passes, exactly the values plain
+// link with a 6 MB comment, a mono link at another rate between stereo
+// ones, 192 kHz, a single sample, a 14-song album of mixed quality, files
+// from ffmpeg's own encoder, square waves that decode past full scale. Each plays two whole passes, exactly the values plain
 // libvorbisfile decodes, each time.
 TEST_F(AudioMusicBounds, ValidPiecesOfEveryShapePlayInFullAndLoop) {
     constexpr int kRate = 44100;
@@ -677,10 +589,12 @@ TEST_F(AudioMusicBounds, ValidPiecesOfEveryShapePlayInFullAndLoop) {
     const std::string plainTone = dir_ + "/plain.ogg";
     ASSERT_TRUE(WriteOgg(plainTone, 2, kRate, Sine(kRate, 2, 330, 8000)));
     ASSERT_TRUE(WriteOggWithComment(second, covered, "METADATA_BLOCK_PICTURE", std::string(size_t(16) << 20, 'Q')));
-    ASSERT_TRUE(WriteOggWithComment(plainTone, commented, "METADATA_BLOCK_PICTURE", std::string(size_t(4) << 20, 'Q')));
+    ASSERT_TRUE(WriteOggWithComment(plainTone, commented, "METADATA_BLOCK_PICTURE", std::string(size_t(6) << 20, 'Q')));
     const std::string fine = dir_ + "/fine.ogg", mono = dir_ + "/mono.ogg", one = dir_ + "/one.ogg";
     ASSERT_TRUE(WriteOgg(fine, 2, 192000, Sine(192000, 2, 480, 8000)));
     ASSERT_TRUE(WriteOgg(mono, 1, 8000, Sine(3 * 8000, 1, 3 * 200, 8000)));
+    const std::string monoLink = dir_ + "/mono-link.ogg";
+    ASSERT_TRUE(WriteOgg(monoLink, 1, 22050, Sine(22050, 1, 300, 8000)));
     ASSERT_TRUE(WriteOgg(one, 2, kRate, Sine(1, 2, 0.25, 8000)));
     // Full scale square waves decode past full scale, into the values the
     // decoder holds at the ends of 16 bits.
@@ -721,7 +635,8 @@ TEST_F(AudioMusicBounds, ValidPiecesOfEveryShapePlayInFullAndLoop) {
     const std::vector<Shape> shapes = {
         {"a 16 MB cover", {covered}},
         {"a chain of 1,000 links", std::vector<std::string>(1000, blip)},
-        {"a later link with a 4 MB comment", {second, commented, second}},
+        {"a later link with a 6 MB comment", {second, commented, second}},
+        {"a mono link at 22.05 kHz between stereo ones", {second, monoLink, second}},
         {"links with a second stream beside their Vorbis one", {beside}},
         {"192 kHz", {fine}},
         {"8 kHz mono", {mono}},
@@ -745,8 +660,7 @@ TEST_F(AudioMusicBounds, ValidPiecesOfEveryShapePlayInFullAndLoop) {
             EXPECT_NE(std::count(plain.begin(), plain.end(), int16_t(32767)), 0);
             EXPECT_NE(std::count(plain.begin(), plain.end(), int16_t(-32768)), 0);
         }
-        PieceRun run;
-        WithDeadline("a valid piece", [&] { run = RunPiece(path, 1 << 20, 2); });
+        const OggRun run = PlayOgg(path, 1, 2);
         EXPECT_EQ(ErrorLines(run.log), 0) << run.log;
         ASSERT_EQ(run.passEnds.size(), 2u);
         EXPECT_EQ(run.passEnds[0], plain.size());

@@ -17,6 +17,7 @@
 #include "MyGame.h"
 #include "audio_fixture.h"
 #include "audio_test_ogg.h"
+#include "music_process.h"
 
 extern MyGame ThisGame;
 
@@ -140,9 +141,8 @@ TEST_F(AudioMusic, FailedStartsLeaveTheRunningPiece) {
         Write("bad.wav", Riff(Chunk("fmt ", FmtBody(1, 0, 8000, 16)) + Chunk("data", std::string(40000, 'x'))));
     const std::string noData = Write("nodata.wav", Riff(Chunk("fmt ", FmtBody(1, 1, 8000, 16))));
     const std::string wide = Write("24bit.wav", Riff(Chunk("fmt ", FmtBody(1, 1, 8000, 24)) + Chunk("data", std::string(60000, 'x'))));
-    const std::string badOgg = Write("bad.ogg", std::string(5000, 'q'));
-    const std::string surround = dir_ + "/surround.ogg";
-    ASSERT_TRUE(WriteOgg(surround, 3, 44100, Sine(44100, 3, 440, 8000)));
+    const std::string ogg = dir_ + "/tone.ogg";
+    ASSERT_TRUE(WriteOgg(ogg, 2, 44100, Sine(4410, 2, 10, 8000)));
     ASys.PlayMusic_Wav_Sys(good.c_str(), 1);
     for (int i = 0; i < 3; ++i) ASys.HandleMusicSys();  // a full queue
     ASSERT_EQ(MusicBufferTick, 1);
@@ -155,9 +155,14 @@ TEST_F(AudioMusic, FailedStartsLeaveTheRunningPiece) {
         ASys.PlayMusic_Wav_Sys(noData.c_str(), 1);
         ASys.PlayMusic_Wav_Sys(wide.c_str(), 1);
         ASys.PlayMusic_Wav_Sys(missing.c_str(), 1);
-        ASys.PlayMusic_Ogg_Sys(badOgg.c_str(), 1);
         ASys.PlayMusic_Ogg_Sys((dir_ + "/missing.ogg").c_str(), 1);
-        ASys.PlayMusic_Ogg_Sys(surround.c_str(), 1);
+        ASys.PlayMusic_Ogg_Sys(dir_.c_str(), 1);  // a folder
+        // A broken installation: no decoder program where the game looks.
+        char kept[sizeof MusicDecoderPath];
+        std::memcpy(kept, MusicDecoderPath, sizeof kept);
+        std::snprintf(MusicDecoderPath, sizeof MusicDecoderPath, "%s/no-such-decoder", dir_.c_str());
+        ASys.PlayMusic_Ogg_Sys(ogg.c_str(), 1);
+        std::memcpy(MusicDecoderPath, kept, sizeof kept);
     });
     // One line for each refused file, naming it where the line has room.
     for (const std::string& wav : {badHeader, noData, wide}) EXPECT_TRUE(HasLine(log, "Error Reading Wave - " + wav)) << log;
@@ -174,6 +179,7 @@ TEST_F(AudioMusic, FailedStartsLeaveTheRunningPiece) {
     EXPECT_EQ(MusicFileBegin, data);
     EXPECT_EQ(MusicBufferStats[4], 8000);
     EXPECT_EQ(OpenFdCount(), fds);
+    EXPECT_TRUE(ChildProcesses().empty());
 
     // The failed start stopped the source and emptied its queue; the next
     // frame carries the running piece on from where its file stands.
@@ -185,6 +191,9 @@ TEST_F(AudioMusic, FailedStartsLeaveTheRunningPiece) {
     EXPECT_EQ(SourceInt(kuvo::kMusicSource, AL_SOURCE_STATE), AL_PLAYING);
 }
 
+// The start does not wait for the decoder: the piece's first block is
+// queued when it comes, a full block of 16,384 values whatever the channel
+// count, with the piece's layout.
 TEST_F(AudioMusic, OggBlocksCarryEveryDecodedValue) {
     struct Case {
         int channels;
@@ -194,52 +203,85 @@ TEST_F(AudioMusic, OggBlocksCarryEveryDecodedValue) {
         SCOPED_TRACE(c.channels);
         const std::string path = dir_ + "/tone" + std::to_string(c.channels) + ".ogg";
         ASSERT_TRUE(WriteOgg(path, c.channels, 44100, Sine(44100, c.channels, 440, 8000)));
+        const auto started = std::chrono::steady_clock::now();
         ASys.PlayMusic_Ogg_Sys(path.c_str(), 1);
         EXPECT_EQ(ASys.MusicMode, 2);
         EXPECT_NE(OggFile, nullptr);
+        while (Queued() == 0 && std::chrono::steady_clock::now() - started < std::chrono::seconds(60)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASys.HandleMusicSys();
+        }
+        ASSERT_EQ(Queued(), 1);
         EXPECT_EQ(MusicBufferStats[1], c.format);
         EXPECT_EQ(MusicBufferStats[4], 44100);
         EXPECT_EQ(MusicBufferStats[5], c.channels);
-        EXPECT_EQ(Queued(), 1);
-        // 16,384 values of 2 bytes, whatever the channel count.
         EXPECT_EQ(BufferInt(MusicBuffer[0], AL_SIZE), 2 * kuvo::kOggBlockValues);
         EXPECT_EQ(BufferInt(MusicBuffer[0], AL_CHANNELS), c.channels);
+        ASys.StopMusicSys();
     }
 }
 
 TEST_F(AudioMusic, OggPieceWithoutRepeatEnds) {
     const std::string path = dir_ + "/short.ogg";
     ASSERT_TRUE(WriteOgg(path, 1, 44100, Sine(8820, 1, 20, 8000)));
-    const std::string log = Logged([&] {
-        ASys.PlayMusic_Ogg_Sys(path.c_str(), 0);
-        for (int i = 0; i < 3 && ASys.MusicMode == 2; ++i) ASys.BufferMusic_Ogg_Sys();
-    });
-    EXPECT_EQ(ASys.MusicMode, 0);
-    EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+    const OggRun run = PlayOgg(path, 0);
+    EXPECT_EQ(run.mode, 0);
+    EXPECT_EQ(run.log.find("Error"), std::string::npos) << run.log;
     // Every sample of the piece was queued, in the first block.
-    EXPECT_EQ(BufferInt(MusicBuffer[0], AL_SIZE), 2 * 8820);
+    EXPECT_EQ(run.blocks, 1);
+    EXPECT_EQ(run.values.size(), 8820u);
+    EXPECT_EQ(OggFile, nullptr);
+    EXPECT_TRUE(NoChildProcessesWithin(2));
 }
 
-// A chained piece plays link after link while they keep its layout. A link of
-// another layout would not fit the buffers the piece was started with: none
-// of its values is queued, the piece ends where that link begins, and with
-// repeat it starts again from its first sample.
-TEST_F(AudioMusic, ChainedLinksPlayWhileTheyKeepThePiecesLayout) {
+// A chained piece plays link after link, whatever their layouts: a link of
+// another layout waits for the queue of the one before to play out (a queue
+// takes one layout), then plays in full at its own rate; with repeat the
+// piece goes round from its first sample.
+TEST_F(AudioMusic, ChainedLinksPlayWhateverTheirLayout) {
     const std::string a = dir_ + "/a.ogg", b = dir_ + "/b.ogg", mono = dir_ + "/mono.ogg";
     ASSERT_TRUE(WriteOgg(a, 2, 44100, Sine(4410, 2, 10, 8000)));
     ASSERT_TRUE(WriteOgg(b, 2, 44100, Sine(4410, 2, 30, 8000)));
-    ASSERT_TRUE(WriteOgg(mono, 1, 44100, Sine(4410, 1, 10, 8000)));
+    ASSERT_TRUE(WriteOgg(mono, 1, 22050, Sine(2205, 1, 10, 8000)));
     const std::string same = dir_ + "/same.ogg", mixed = dir_ + "/mixed.ogg";
     ASSERT_TRUE(WriteChainedOgg(same, {a, b}));
-    ASSERT_TRUE(WriteChainedOgg(mixed, {a, mono}));
+    ASSERT_TRUE(WriteChainedOgg(mixed, {a, mono, b}));
 
     const std::vector<int16_t> first = StreamedOgg(a, 0, SIZE_MAX);
     ASSERT_EQ(first.size(), 2u * 4410);
+    const std::vector<int16_t> second = StreamedOgg(b, 0, SIZE_MAX);
+    const std::vector<int16_t> middle = StreamedOgg(mono, 0, SIZE_MAX);
+    ASSERT_EQ(middle.size(), 2205u);
     EXPECT_EQ(StreamedOgg(same, 0, SIZE_MAX).size(), 2u * 8820);
-    EXPECT_EQ(StreamedOgg(mixed, 0, SIZE_MAX), first);
-    const std::vector<int16_t> looped = StreamedOgg(mixed, 1, 3 * first.size());
-    ASSERT_GE(looped.size(), 2 * first.size());
-    EXPECT_TRUE(std::equal(first.begin(), first.end(), looped.begin() + long(first.size())));
+    std::vector<int16_t> whole = first;
+    whole.insert(whole.end(), middle.begin(), middle.end());
+    whole.insert(whole.end(), second.begin(), second.end());
+    const OggRun once = PlayOgg(mixed, 0);
+    EXPECT_EQ(once.values, whole);
+    EXPECT_EQ(once.rates, (std::vector<int>{44100, 22050, 44100}));
+    EXPECT_EQ(once.log.find("Error"), std::string::npos) << once.log;
+    const OggRun looped = PlayOgg(mixed, 1, 2);
+    ASSERT_EQ(looped.passEnds, (std::vector<size_t>{whole.size(), 2 * whole.size()}));
+    EXPECT_TRUE(std::equal(whole.begin(), whole.end(), looped.values.begin() + long(whole.size())));
+}
+
+// A file the decoder refuses ends its piece before its first block with one
+// line, as a decoder that dies then does; files of more than two channels
+// among them.
+TEST_F(AudioMusic, FilesTheDecoderRefusesEndThePieceWithOneLine) {
+    const std::string junk = Write("bad.ogg", std::string(5000, 'q'));
+    const std::string empty = Write("empty.ogg", "");
+    const std::string surround = dir_ + "/surround.ogg";
+    ASSERT_TRUE(WriteOgg(surround, 3, 44100, Sine(44100, 3, 440, 8000)));
+    for (const std::string& path : {junk, empty, surround}) {
+        SCOPED_TRACE(path);
+        const OggRun run = PlayOgg(path, 1);
+        EXPECT_EQ(run.mode, 0);
+        EXPECT_EQ(run.blocks, 0);
+        EXPECT_TRUE(HasLine(run.log, "Error Opening Ogg")) << run.log;
+        EXPECT_EQ(std::count(run.log.begin(), run.log.end(), '\n'), 1) << run.log;
+    }
+    EXPECT_TRUE(NoChildProcessesWithin(2));
 }
 
 TEST_F(AudioMusic, StopMusicReleasesThePiece) {
@@ -260,6 +302,7 @@ TEST_F(AudioMusic, StopMusicReleasesThePiece) {
         EXPECT_EQ(OggFile, nullptr);
         EXPECT_EQ(Queued(), 0);
         EXPECT_EQ(OpenFdCount(), fds);
+        EXPECT_TRUE(NoChildProcessesWithin(2));
         ASys.HandleMusicSys();  // nothing left to read
         EXPECT_EQ(Queued(), 0);
     }
@@ -279,62 +322,12 @@ TEST_F(AudioMusic, AThousandStartsKeepTheFileCount) {
             ThisGame.MusicHandler();
         }
     });
-    EXPECT_EQ(OpenFdCount(), fds + 1);  // the running piece
+    EXPECT_EQ(OpenFdCount(), fds + 1);  // the running piece's file, or its decoder's pipe
+    EXPECT_LE(ChildProcesses().size(), 1u);
     ThisGame.StopMusic();
     EXPECT_EQ(OpenFdCount(), fds);
+    EXPECT_TRUE(NoChildProcessesWithin(2));
     EXPECT_EQ(std::set<ALuint>(MusicBuffer, MusicBuffer + kuvo::kMusicBuffers), names);
-}
-
-// Files that crashed the game's first Ogg decoder inside its open: an abort on
-// an invalid free, a segmentation fault, a wild free and an allocation of
-// about 2^64 bytes, and a leak on every refused open; and files whose setup
-// headers would crash libvorbis or take it seconds. Each is refused with the
-// log line while the running piece plays on, or, with no piece running, the
-// music stays silent; a thousand tries leave no file open (and, under the
-// sanitizers, nothing leaked).
-TEST_F(AudioMusic, DamagedOggFilesAreRefusedAndTheMusicGoesOn) {
-    const std::string audio = GameAudioFolder();
-    const char* damaged[] = {"abort-invalid-free.ogg",      "segfault.ogg",           "bad-free-asan.ogg",
-                             "leak-on-failed-open.ogg",     "crash-big-codebook.ogg", "costly-setup-books.ogg",
-                             "costly-setup-after-cheap-link.ogg"};
-    const int count = int(sizeof damaged / sizeof damaged[0]);
-    for (const char* name : damaged)
-        std::filesystem::copy_file(std::string(ZINDLE_FIXTURES "/damaged-ogg/") + name, audio + "/" + name);
-    ASSERT_TRUE(WriteOgg(audio + "/good.ogg", 2, 44100, Sine(44100, 2, 440, 8000)));
-
-    for (const bool running : {true, false}) {
-        SCOPED_TRACE(running ? "over a running piece" : "over silence");
-        ThisGame.StopMusic();
-        if (running) {
-            ThisGame.PlayMusic("good.ogg");
-            ASSERT_EQ(ASys.MusicMode, 2);
-        }
-        const auto* decoder = OggFile;
-        const FILE* file = MusicFile;
-        for (const char* name : damaged) {
-            SCOPED_TRACE(name);
-            const std::string log = Logged([&] { ThisGame.PlayMusic(name); });
-            EXPECT_TRUE(HasLine(log, "Error Opening Ogg")) << log;
-            EXPECT_EQ(ASys.MusicMode, running ? 2 : 0);
-            EXPECT_EQ(OggFile, decoder);
-            EXPECT_EQ(MusicFile, file);
-            // The next frame queues the running piece's next block, or nothing.
-            ThisGame.MusicHandler();
-            EXPECT_EQ(Queued(), running ? 1 : 0);
-        }
-    }
-
-    ThisGame.PlayMusic("good.ogg");
-    const int fds = OpenFdCount();
-    Logged([&] {
-        for (int i = 0; i < 1000; ++i) {
-            ThisGame.PlayMusic(damaged[i % count]);
-            ThisGame.MusicHandler();
-        }
-    });
-    EXPECT_EQ(OpenFdCount(), fds);
-    EXPECT_EQ(ASys.MusicMode, 2);
-    ThisGame.StopMusic();
 }
 
 // Blocks of a 192 kHz mono piece last 43 ms, so the queue turns over while

@@ -14,7 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "backend_limits.h"
+#include "decoder_limits.h"
 
 // ---- a link's headers (vorbis_headers.cpp)
 

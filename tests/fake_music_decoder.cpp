@@ -1,0 +1,61 @@
+// A stand-in for the music decoder program, for the tests of what the game
+// does when its decoder misbehaves: it writes one good block of silence,
+// then does what ZINDLE_FAKE_DECODER says (dies, exits without the piece's
+// end, hangs on the processor, sleeps, writes garbage, stops halfway through a block, or floods the pipe
+// with valid blocks as fast as it can).
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "music_block.h"
+
+namespace {
+
+void WriteAll(const void* bytes, size_t n) {
+    const char* at = static_cast<const char*>(bytes);
+    while (n > 0) {
+        const ssize_t w = write(STDOUT_FILENO, at, n);
+        if (w <= 0) std::_Exit(3);
+        at += w;
+        n -= size_t(w);
+    }
+}
+
+void Block(int values) {
+    const kuvo::musicpipe::BlockHead head = {kuvo::musicpipe::kMagic, kuvo::musicpipe::kSound, 2, 44100,
+                                             uint32_t(values)};
+    std::vector<short> silence(size_t(values), 7);
+    WriteAll(&head, sizeof head);
+    WriteAll(silence.data(), sizeof(short) * silence.size());
+}
+
+}  // namespace
+
+int main() {
+    const char* mode = std::getenv("ZINDLE_FAKE_DECODER");
+    const std::string what = mode ? mode : "";
+    Block(4096);
+    if (what == "die") std::abort();
+    if (what == "exit") return 0;  // without the piece's end
+    if (what == "spin")
+        for (volatile unsigned long n = 0;; n = n + 1) {
+        }
+    if (what == "sleep")
+        for (;;) pause();
+    if (what == "garbage") {
+        const char junk[] = "this is not a block of music at all, not even close";
+        for (int i = 0; i < 100; ++i) WriteAll(junk, sizeof junk);
+    }
+    if (what == "half") {
+        const kuvo::musicpipe::BlockHead head = {kuvo::musicpipe::kMagic, kuvo::musicpipe::kSound, 2, 44100, 4096};
+        WriteAll(&head, sizeof head);
+        WriteAll(std::vector<short>(1000).data(), 2000);
+    }
+    if (what == "flood")
+        for (;;) Block(16384);
+    return 0;
+}
