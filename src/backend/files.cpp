@@ -8,11 +8,15 @@
 // the system (a load does that after every block); every answer stays the
 // one the system would give, so anything else (a pipe, a device) gets the
 // system's own, and a file that grew behind the handle is asked again.
+// A file written through a symbolic link lands at the link's target, and the
+// link stays: players keep their saves elsewhere behind links.
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -50,7 +54,48 @@ FILE* KuvoOpenPlainFile(const char* path) {
 
 namespace {
 
-// Bytes go to this name beside the target and are renamed over it at close.
+// Links followed at most on the way to a written file's target: the system's
+// own bound, past which an open gives up on the chain as a loop.
+constexpr int kMaxLinks = 40;
+
+// Whether a failed lookup means that nothing is at that name (or can be: a
+// folder on the way is missing or is a file), rather than that it cannot be
+// looked at.
+bool NothingThere(int error) { return error == ENOENT || error == ENOTDIR; }
+
+}  // namespace
+
+std::string KuvoWriteTarget(const std::string& path) {
+    // Link by link rather than realpath: a chain that ends at nothing yet
+    // still names where the file is to be, and realpath would only fail.
+    std::string at = path;
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        struct stat st;
+        if (lstat(at.c_str(), &st) != 0) return NothingThere(errno) ? at : path;
+        if (S_ISREG(st.st_mode)) return at;
+        if (!S_ISLNK(st.st_mode)) return path;
+        char to[PATH_MAX];
+        const ssize_t n = readlink(at.c_str(), to, sizeof to);
+        if (n <= 0 || static_cast<size_t>(n) >= sizeof to) return path;
+        // A relative link is read from the link's own folder. The path is
+        // never tidied by hand ("..", links on the way): the system resolves
+        // it, as it would the link.
+        const std::string next(to, static_cast<size_t>(n));
+        const size_t slash = at.rfind('/');
+        at = next[0] == '/' || slash == std::string::npos ? next : at.substr(0, slash + 1) + next;
+    }
+    return path;
+}
+
+bool KuvoLinkToNothing(const char* path) {
+    struct stat st;
+    return lstat(path, &st) == 0 && S_ISLNK(st.st_mode) && stat(path, &st) != 0 && NothingThere(errno);
+}
+
+namespace {
+
+// Bytes go to this name beside the target and are renamed over it at close:
+// the same folder, so the rename replaces the file in one step.
 constexpr const char* kPartSuffix = ".part";
 
 bool Writing = false;      // the open stream is a file being written
@@ -122,7 +167,7 @@ int KUVOSys::WriteFile_Sys(char const* path) {
         Report("Error Writing File");
         return 0;
     }
-    TargetPath = path;
+    TargetPath = KuvoWriteTarget(path);
     PartPath = TargetPath + kPartSuffix;
     MyOpenFile = std::fopen(PartPath.c_str(), "wb");
     if (MyOpenFile == nullptr) {

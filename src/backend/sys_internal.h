@@ -169,6 +169,14 @@ FILE* KuvoOpenForReading(const char* path, bool* plain);
 // The same for the data files (images, sounds, music): null for anything
 // but a plain file, since a pipe or a device would stall or never end.
 FILE* KuvoOpenPlainFile(const char* path);
+// Where a file written to `path` lands. A symbolic link is followed, link by
+// link, to the plain file at the end of its chain, or to the name at its end
+// where nothing is yet, so a save rewrites the link's target and the link
+// stays. Anything else (no link, a link to a folder, a device or a pipe, a
+// chain that never ends) gives the path itself, replaced like any file.
+std::string KuvoWriteTarget(const std::string& path);
+// A symbolic link whose chain ends where there is no file (yet).
+bool KuvoLinkToNothing(const char* path);
 
 // ---- network
 extern std::string website_HTML;   // kept bytes of the block received last

@@ -2,9 +2,11 @@
 // to the binary, and a second run started with them (settings changed by
 // hand, some beyond their range) keeps the user ID and scores, shows the
 // setting and writes every value back as it found it; a third shows that F1
-// turns the statistics line on from a hand-edited switch value.
+// turns the statistics line on from a hand-edited switch value. Files kept
+// in another folder behind symbolic links are written at the links' targets.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "e2e/harness.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -141,6 +144,62 @@ TEST(E2ESave, FilesLandBesideTheBinaryAndSurviveARestart) {
     ASSERT_TRUE(e2e::ReadPng(third.Screenshots().back(), &pressed));
     EXPECT_GT(BrightPixelsBottomLeft(pressed), 500) << third.Screenshots().back();
     EXPECT_EQ(5, e2e::IntAt(e2e::ReadBytes(third.Dir() + "/Settings.sav"), 4 * 22));
+}
+
+// The player keeps both files in another folder, behind symbolic links in
+// the game's folder: the settings through an absolute link, the save file
+// through a relative one. The first run writes the files at the targets,
+// where nothing was yet; the next, from another game folder with links of
+// its own, loads through them (a hand-edited setting included) and replaces
+// the targets with what it saves. The links stay links throughout.
+TEST(E2ESave, FilesBehindSymbolicLinksAreWrittenAtTheirTargets) {
+    REQUIRE_DISPLAY();
+    struct Away {
+        std::string Dir = testsupport::MakeTempDir("zindle-e2e-away");
+        ~Away() { testsupport::RemoveTree(Dir); }
+    } away;
+    ASSERT_FALSE(away.Dir.empty());
+    const std::string names[2] = {"Settings.sav", kSaveName};
+    const size_t sizes[2] = {4496u, 90788u};
+    auto inode = [&](int f) {
+        struct stat st {};
+        return stat((away.Dir + "/" + names[f]).c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    std::string id;
+    ino_t before[2] = {0, 0};
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "the first run" : "the second run");
+        e2e::GameProcess game;
+        fs::create_symlink(away.Dir + "/" + names[0], game.Dir() + "/" + names[0]);
+        fs::create_symlink(fs::relative(away.Dir, game.Dir()) / names[1], game.Dir() + "/" + names[1]);
+        const std::string out = RunAndQuit(game, false);
+        for (const char* absent : {"Error Writing File", "Kept Rejected"})
+            EXPECT_EQ(std::string::npos, out.find(absent)) << absent << "\n" << out;
+        for (int f = 0; f < 2; ++f) {
+            EXPECT_TRUE(fs::is_symlink(game.Dir() + "/" + names[f])) << names[f];
+            EXPECT_EQ(sizes[f], e2e::ReadBytes(away.Dir + "/" + names[f]).size()) << names[f];
+            EXPECT_NE(before[f], inode(f)) << names[f] << " was not written";
+        }
+        for (const std::string& dir : {away.Dir, game.Dir()})
+            for (const fs::directory_entry& e : fs::directory_iterator(dir))
+                EXPECT_EQ(std::string::npos, e.path().filename().string().find(".part")) << e.path();
+        const std::string settings = e2e::ReadBytes(away.Dir + "/" + names[0]);
+        if (run == 0) {
+            EXPECT_NE(std::string::npos, out.find("> Reset User\n")) << out;
+            id = UserIdOf(out);
+            ASSERT_FALSE(id.empty()) << out;
+            // The player lowers the effects volume in the file kept away.
+            std::string changed = settings;
+            PutIntAt(changed, 0, 3);
+            std::ofstream(away.Dir + "/" + names[0], std::ios::binary | std::ios::trunc) << changed;
+        } else {
+            EXPECT_EQ(id, UserIdOf(out)) << out;
+            for (const char* absent : {"Reset User", "Error Reading File", "Checksum Error"})
+                EXPECT_EQ(std::string::npos, out.find(absent)) << absent << "\n" << out;
+            EXPECT_EQ(3, e2e::IntAt(settings, 0));
+        }
+        for (int f = 0; f < 2; ++f) before[f] = inode(f);
+    }
 }
 
 }  // namespace

@@ -401,6 +401,75 @@ TEST_F(BackendFiles, AWriteFailingMidwayKeepsThePreviousFile) {
     EXPECT_EQ(0, FileOpen);
 }
 
+// A file written through a symbolic link lands at the end of the link's
+// chain, with its part file beside it there, and the link stays a link: to a
+// file elsewhere, relative (read from the link's own folder, which is itself
+// reached through a link), in a chain, and to where no file is yet. A link
+// to nothing that is not a file is replaced like any file, and what it
+// points at is left alone; a link whose target's folder is missing fails
+// and changes nothing.
+TEST_F(BackendFiles, AFileWrittenThroughALinkLandsAtItsTargetAndTheLinkStays) {
+    namespace fs = std::filesystem;
+    enum Lands { AtTarget, OverLink, Nowhere };
+    const struct {
+        const char* What;
+        // Each link's name and what it points at ("@" stands for the
+        // scratch folder); the first is the one written to.
+        std::vector<std::pair<std::string, std::string>> Links;
+        Lands Where;
+    } cases[] = {
+        {"a link to a file elsewhere", {{"game/save", "@/away/real"}}, AtTarget},
+        {"a relative link", {{"game/save", "../away/real"}}, AtTarget},
+        {"a chain of links", {{"game/save", "hop"}, {"game/hop", "@/away/real"}}, AtTarget},
+        // game/inner is a link to away/deeper, so "../real" in it is
+        // away/real, never game/real.
+        {"a relative link reached through a linked folder",
+         {{"game/save", "inner/link"}, {"away/deeper/link", "../real"}},
+         AtTarget},
+        {"a link to no file yet", {{"game/save", "../away/new"}}, AtTarget},
+        {"a link to a folder", {{"game/save", "@/away"}}, OverLink},
+        {"a link to a named pipe", {{"game/save", "@/away/fifo"}}, OverLink},
+        {"a link to a device", {{"game/save", "/dev/null"}}, OverLink},
+        {"a link to itself", {{"game/save", "save"}}, OverLink},
+        {"a link into a missing folder", {{"game/save", "@/gone/real"}}, Nowhere},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        fs::remove_all(dir_);
+        fs::create_directories(Path("game"));
+        fs::create_directories(Path("away/deeper"));
+        fs::create_directory_symlink("../away/deeper", Path("game/inner"));
+        ASSERT_EQ(0, mkfifo(Path("away/fifo").c_str(), 0600));
+        Put("away/real", "old");
+        for (const auto& link : c.Links) {
+            const std::string to = link.second[0] == '@' ? dir_ + link.second.substr(1) : link.second;
+            fs::create_symlink(to, Path(link.first));
+        }
+
+        int opened = -1;
+        const std::string out = Printed([&] {
+            opened = ASys.WriteFile_Sys(Path("game/save").c_str());
+            ASys.WriteInt_Sys(7);
+            ASys.CloseFile_Sys();
+        });
+        EXPECT_EQ(c.Where == Nowhere ? "Error Writing File\n" : "", out);
+        EXPECT_EQ(c.Where == OverLink, !fs::is_symlink(Path("game/save")));
+        if (c.Where == AtTarget) {
+            EXPECT_EQ(1, opened);
+            EXPECT_EQ(Bytes({7, 0, 0, 0}), Contents(fs::exists(Path("away/new")) ? "away/new" : "away/real"));
+        } else {
+            EXPECT_FALSE(fs::exists(Path("away/new")));
+            EXPECT_EQ(Bytes({'o', 'l', 'd'}), Contents("away/real"));
+            EXPECT_TRUE(fs::is_fifo(Path("away/fifo")));
+        }
+        if (c.Where == OverLink) {
+            EXPECT_EQ(Bytes({7, 0, 0, 0}), Contents("game/save"));
+        }
+        for (const auto& e : fs::recursive_directory_iterator(dir_))
+            EXPECT_EQ(std::string::npos, e.path().string().find(".part")) << e.path();
+    }
+}
+
 // A file written and never closed is still committed whole, with no part
 // file left behind, however the program ends.
 TEST_F(BackendFiles, AFileLeftOpenIsCommittedWhenTheProgramEnds) {

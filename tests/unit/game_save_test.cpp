@@ -585,6 +585,85 @@ TEST_F(GameSave, RejectedFilesAreKeptBesideTheFreshOnes) {
     }
 }
 
+// Files kept in another folder, behind symbolic links in the game's folder,
+// are loaded and saved through the links: the links stay links and their
+// targets hold the fresh files, whether a link is absolute or relative or
+// points where no file is yet (a first run). A link into a folder that is
+// missing saves nothing, says so, and is left as it was.
+TEST_F(GameSave, FilesBehindLinksAreSavedAtTheirTargetsAndTheLinksStay) {
+    namespace fs = std::filesystem;
+    enum Link { Absolute, Relative, ToNoFileYet, IntoAMissingFolder };
+    const struct {
+        const char* What;
+        Link Kind;
+    } cases[] = {
+        {"absolute links to the files", Absolute},
+        {"relative links to the files", Relative},
+        {"links to where no file is yet", ToNoFileYet},
+        {"links into a missing folder", IntoAMissingFolder},
+    };
+    const std::string names[2] = {"Settings.sav", kSaveName};
+    const size_t sizes[2] = {zindle::kSettingsFileBytes, zindle::kSaveFileBytes};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        fs::remove_all(dir_);
+        fs::create_directories(Path("away"));
+        FreshGame a;
+        Launched(*a);
+        Played(*a);
+        a->Save();
+        std::string targets[2], links[2];
+        for (int f = 0; f < 2; f++) {
+            targets[f] = (c.Kind == IntoAMissingFolder ? "gone/" : "away/") + names[f];
+            if (c.Kind == Absolute || c.Kind == Relative) {
+                fs::rename(Path(names[f]), Path(targets[f]));
+            } else {
+                fs::remove(Path(names[f]));
+            }
+            links[f] = c.Kind == Relative ? targets[f] : Path(targets[f]);
+            fs::create_symlink(links[f], Path(names[f]));
+        }
+
+        FreshGame b;
+        Launched(*b);
+        const std::string loaded = Loaded(*b);
+        if (c.Kind == Absolute || c.Kind == Relative) {
+            EXPECT_EQ(std::string::npos, loaded.find("Error Reading")) << loaded;
+            EXPECT_EQ(kDate, b->Settings[24]);
+            EXPECT_EQ(1234, b->ScoreTable[20]);
+        }
+        b->Settings[0] = 2;
+        testing::internal::CaptureStdout();
+        b->Save();
+        const std::string out = testing::internal::GetCapturedStdout();
+        const bool written = c.Kind != IntoAMissingFolder;
+        EXPECT_EQ(std::string::npos, out.find("Kept Rejected")) << out;
+        EXPECT_EQ(written ? "" : "Error Writing File\nError Writing File\n", out);
+        for (int f = 0; f < 2; f++) {
+            SCOPED_TRACE(names[f]);
+            std::error_code notALink;
+            EXPECT_EQ(links[f], fs::read_symlink(Path(names[f]), notALink).string());
+            if (written) {
+                EXPECT_EQ(sizes[f], Bytes(targets[f]).size());
+            }
+        }
+        // Nothing but the two links and the other folder, with nothing left
+        // half-written in it.
+        EXPECT_EQ(3, std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+        EXPECT_EQ(written ? 2 : 0, std::distance(fs::directory_iterator(Path("away")), fs::directory_iterator()));
+        if (!written) continue;
+
+        // The next start finds what was saved, through the same links.
+        FreshGame again;
+        Launched(*again);
+        const std::string reloaded = Loaded(*again);
+        for (const char* absent : {"Checksum Error", "Reset User", "Error Reading"})
+            EXPECT_EQ(std::string::npos, reloaded.find(absent)) << reloaded;
+        EXPECT_EQ(2, IntAt(targets[0], 0));
+        for (int i = 0; i < zindle::kSettings; i++) ASSERT_EQ(b->Settings[i], again->Settings[i]) << i;
+    }
+}
+
 // One copy is kept, the latest refused; and a file that cannot be kept aside
 // is not written over, until it can be.
 TEST_F(GameSave, TheLatestRejectedFileIsKeptAndNoneIsWrittenOverUnkept) {
