@@ -117,7 +117,8 @@ bool IsValidHost(std::string_view v) {
 HttpSession::HttpSession(tcp::socket socket, std::unique_ptr<ConnectionSlot> slot, HttpHandler& handler,
                          const TrustedProxies& proxies)
     : stream_(std::move(socket)), slot_(std::move(slot)), handler_(handler), proxies_(proxies),
-      buffer_(kHeadMax + kBodyMax + kReadChunk) {
+      headMax_(proxies.Contains(slot_->address()) ? kProxyHeadMax : kHeadMax),
+      buffer_(headMax_ + kBodyMax + kReadChunk) {
     info_.address = slot_->address();
 }
 
@@ -128,7 +129,7 @@ void HttpSession::Start() {
 
 void HttpSession::BeginRequest() {
     parser_.emplace();
-    parser_->header_limit(static_cast<std::uint32_t>(kHeadMax));
+    parser_->header_limit(static_cast<std::uint32_t>(headMax_));
     parser_->body_limit(kBodyMax);
     parser_->eager(true);
     // A proxy's kept connection carries one client's request, then another's.
@@ -144,7 +145,7 @@ void HttpSession::BeginRequest() {
 void HttpSession::ReadSome() {
     const size_t room = buffer_.max_size() - buffer_.size();
     if (room == 0) {
-        GiveUp(431, WithSize("request head larger than %zu bytes", kHeadMax));
+        GiveUp(431, WithSize("request head larger than %zu bytes", headMax_));
         return;
     }
     stream_.async_read_some(buffer_.prepare(room < kReadChunk ? room : kReadChunk),
@@ -203,15 +204,15 @@ void HttpSession::Parse() {
         // piece the parser has taken, so no arrangement of it gets past.
         const bool inHead = !parser_->is_header_done();
         const auto data = buffer_.data();
-        const size_t offer = inHead ? std::min(data.size(), kHeadMax - headSeen_) : data.size();
+        const size_t offer = inHead ? std::min(data.size(), headMax_ - headSeen_) : data.size();
         beast::error_code ec;
         const size_t used = parser_->put(boost::asio::const_buffer(data.data(), offer), ec);
         buffer_.consume(used);
         if (inHead) headSeen_ += used;
-        const bool headFull = !parser_->is_header_done() && headSeen_ + buffer_.size() >= kHeadMax;
+        const bool headFull = !parser_->is_header_done() && headSeen_ + buffer_.size() >= headMax_;
         if ((ec == http::error::need_more && headFull) || ec == http::error::header_limit) {
-            if (lineChecked_) GiveUp(431, WithSize("request head larger than %zu bytes", kHeadMax));
-            else GiveUp(414, WithSize("request line longer than %zu bytes", kHeadMax));
+            if (lineChecked_) GiveUp(431, WithSize("request head larger than %zu bytes", headMax_));
+            else GiveUp(414, WithSize("request line longer than %zu bytes", headMax_));
             return;
         }
         if (ec == http::error::need_more) {

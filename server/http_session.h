@@ -79,6 +79,7 @@ private:
     std::unique_ptr<ConnectionSlot> slot_;
     HttpHandler& handler_;
     const TrustedProxies& proxies_;
+    const size_t headMax_;  // request line and headers: kProxyHeadMax from a trusted proxy, else kHeadMax
     boost::beast::flat_buffer buffer_;
     std::optional<Parser> parser_;
     std::optional<Response> response_;

@@ -159,7 +159,8 @@ std::string ScoreServer::LimitsLine() const {
                   kConnectionsPerAddressMax, http_->ConnectionsMax(), rate, kIoThreads, kWriteBatchMax);
     std::string all = std::string(line) + "; trusted proxies: " + options_.trustedProxies.Describe();
     if (!options_.trustedProxies.Empty())
-        all += " (their X-Forwarded-For names the client; no per-address connection cap for them)";
+        all += " (their X-Forwarded-For names the client; heads of up to " + std::to_string(kProxyHeadMax) +
+               " bytes and no per-address connection cap for them)";
     return all;
 }
 

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
-#include <cstring>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,7 +48,7 @@ protected:
         StoreTest::SetUp();
         if (testsupport::FindNginx().empty())
             GTEST_SKIP() << "nginx is not installed (scripts/install-deps.sh --test installs it)";
-        server_ = std::make_unique<servertest::RunningServer>(store_, 1.0, 2.0, "127.0.0.1");
+        server_ = std::make_unique<servertest::RunningServer>(store_, 1.0, burst_, "127.0.0.1");
         ASSERT_GT(server_->port(), 0);
         nginx_ = std::make_unique<testsupport::NginxProxy>(ZINDLE_NGINX_CONF, server_->port());
         ASSERT_GT(nginx_->port(), 0) << nginx_->error();
@@ -57,9 +59,49 @@ protected:
         StoreTest::TearDown();
     }
 
+    double burst_ = 2.0;
     std::unique_ptr<servertest::RunningServer> server_;
     std::unique_ptr<testsupport::NginxProxy> nginx_;
 };
+
+// Who answered each request of `client` in nginx's access log, in order:
+// "200 server" for an answer nginx passed on, "400 nginx" for its own.
+std::vector<std::string> AnsweredFor(const std::string& access, const std::string& client) {
+    std::vector<std::string> answers;
+    std::istringstream lines(access);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(client + " ", 0) != 0) continue;
+        std::istringstream fields(line.substr(client.size() + 1));
+        std::string status, upstream;
+        fields >> status >> upstream;
+        answers.push_back(status + (upstream == "-" ? " nginx" : " server"));
+    }
+    return answers;
+}
+
+// The statuses of every answer on one connection that sends `requests` at
+// once, read until it is closed.
+std::vector<int> PipelinedStatuses(int port, const std::string& requests, const std::string& from) {
+    std::vector<int> statuses;
+    const int fd = servertest::ConnectFrom(port, from);
+    if (fd < 0) return statuses;
+    std::string got;
+    if (servertest::SendAll(fd, requests)) {
+        bool timedOut = false;
+        for (std::string more; !(more = servertest::ReceiveSome(fd, servertest::kClientLimitMs, timedOut)).empty();)
+            got += more;
+    }
+    close(fd);
+    // Each answer is a head and a body of its Content-Length.
+    for (size_t at = 0; got.compare(at, 7, "HTTP/1.") == 0 && got.size() > at + 12;) {
+        statuses.push_back(std::atoi(got.c_str() + at + 9));
+        const size_t headEnd = got.find("\r\n\r\n", at);
+        const size_t length = got.find("\r\nContent-Length: ", at);
+        if (headEnd == std::string::npos || length == std::string::npos || length > headEnd) break;
+        at = headEnd + 4 + std::strtoul(got.c_str() + length + 18, nullptr, 10);
+    }
+    return statuses;
+}
 
 TEST_F(ServerBehindNginx, TheShippedFilePassesNginxTestInsideHttp) {
     int status = -1;
@@ -114,22 +156,21 @@ TEST_F(ServerBehindNginx, AForgedForwardedForIsNeverBelieved) {
 // Which checks nginx makes itself and which it leaves to the server, each
 // request from a client of its own: what nginx answers never reaches the
 // server and is logged by nginx with its client; everything else reaches the
-// server, with the client's own Host, and is logged by it with the client's
-// address. A head nginx passes on is never too long for the server.
+// server, with the client's own Host, and is logged by both with the
+// client's address. The heads are nginx's to limit: the server takes from
+// nginx any head nginx passes on.
 TEST_F(ServerBehindNginx, EachCheckIsMadeByNginxOrByTheServerAndLoggedWithItsClient) {
     const std::string target = TargetOf(GamePayload(GameSide()));
     auto get = [&](const std::string& version, const std::string& headers) {
         return "GET " + target + " " + version + "\r\n" + headers + "Connection: close\r\n\r\n";
     };
-    auto padded = [&](size_t bytes) {  // headers of 100 bytes each, to about `bytes` of head
-        std::string headers = "Host: localhost\r\n";
-        for (int i = 0; headers.size() + 100 < bytes; ++i) {
-            char name[24];
-            std::snprintf(name, sizeof name, "X-Pad-%03d: ", i);
-            headers += name + std::string(100 - std::strlen(name) - 2, 'p') + "\r\n";
-        }
-        return get("HTTP/1.1", headers);
-    };
+    auto at = [&](const std::string& path) { return get("HTTP/1.1", "Host: localhost\r\n").replace(4, 11, path); };
+    // Near the most nginx takes (17,408 bytes in its buffers, less what its
+    // line breaks waste), in as many header lines as it allows, each written
+    // "X:v" with a bare LF, which it passes on as "X: v" with CRLF; it adds
+    // a Host and X-Forwarded-For.
+    const std::string widest = "GET " + target + " HTTP/1.0\n";
+    const std::string widestHead = widest + servertest::HeaderLines(17300 - widest.size() - 1, 2048, ":", "\n") + "\n";
     struct Row {
         const char* what;
         std::string request;
@@ -142,11 +183,18 @@ TEST_F(ServerBehindNginx, EachCheckIsMadeByNginxOrByTheServerAndLoggedWithItsCli
         {"a Host with a port", get("HTTP/1.1", "Host: localhost:8080\r\n"), 200, true},
         {"HTTP/1.0 without a Host", get("HTTP/1.0", ""), 200, true},
         {"a Content-Length of 00", get("HTTP/1.1", "Host: localhost\r\nContent-Length: 00\r\n"), 200, true},
-        {"a head of 7,000 bytes", padded(7000), 200, true},
+        // What nginx takes where the server alone would not, and passes on as
+        // the server takes it.
+        {"lines ending in a bare LF", "GET " + target + " HTTP/1.1\nHost: localhost\nConnection: close\n\n", 200, true},
+        {"an absolute target", "GET http://localhost" + target + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n",
+         200, true},
+        {"a head of 12,000 bytes", servertest::RequestOfSize(target, 12000, 100), 200, true},
+        {"a head of 17,300 bytes that nginx passes on as about 21,450", widestHead, 200, true},
         {"HTTP/1.1 without a Host", get("HTTP/1.1", ""), 400, false},
         {"two Hosts", get("HTTP/1.1", "Host: localhost\r\nHost: localhost\r\n"), 400, false},
-        {"a head of 9,000 bytes", padded(9000), 400, false},
-        {"a header line of 7,500 bytes", get("HTTP/1.1", "Host: localhost\r\nX-Long: " + std::string(7500, 'l') + "\r\n"),
+        {"a head past nginx's buffers", servertest::RequestOfSize(target, 17409, 20), 400, false},
+        {"2,049 header lines", servertest::RequestOfSize(target, 12000, 2049 - 2), 400, false},
+        {"a header line of 8,200 bytes", get("HTTP/1.1", "Host: localhost\r\nX-Long: " + std::string(8200, 'l') + "\r\n"),
          400, false},
         {"a URI of 8,500 bytes", "GET /Scores.php?" + std::string(8500, 'u') + " HTTP/1.1\r\nHost: localhost\r\n\r\n",
          414, false},
@@ -158,6 +206,11 @@ TEST_F(ServerBehindNginx, EachCheckIsMadeByNginxOrByTheServerAndLoggedWithItsCli
         {"another transfer encoding", get("HTTP/1.1", "Host: localhost\r\nTransfer-Encoding: gzip\r\n"), 501, false},
         {"HTTP/9.9", get("HTTP/9.9", "Host: localhost\r\n"), 505, false},
         {"another path", "GET /other HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n", 404, false},
+        // Spellings nginx normalises to /Scores.php.
+        {"//Scores.php", at("//Scores.php"), 404, false},
+        {"/./Scores.php", at("/./Scores.php"), 404, false},
+        {"/x/../Scores.php", at("/x/../Scores.php"), 404, false},
+        {"/Scores%2Ephp", at("/Scores%2Ephp"), 404, false},
     };
     std::multiset<std::string> byServer;
     for (size_t i = 0; i < sizeof rows / sizeof *rows; ++i) {
@@ -167,11 +220,66 @@ TEST_F(ServerBehindNginx, EachCheckIsMadeByNginxOrByTheServerAndLoggedWithItsCli
         if (rows[i].server) byServer.insert(client);
     }
     EXPECT_EQ(servertest::LoggedAddresses(servertest::WaitForLines(*server_, byServer.size())), byServer);
-    // nginx logged every request, each with its own client.
+    // nginx logged every request with its own client, and who answered it.
     const std::string access = nginx_->AccessLog();
-    for (size_t i = 0; i < sizeof rows / sizeof *rows; ++i)
-        EXPECT_NE(access.find(Client(int(100 + i)) + " " + std::to_string(rows[i].status) + " "), std::string::npos)
+    for (size_t i = 0; i < sizeof rows / sizeof *rows; ++i) {
+        const std::string answered = std::to_string(rows[i].status) + (rows[i].server ? " server" : " nginx");
+        EXPECT_EQ(AnsweredFor(access, Client(int(100 + i))), std::vector<std::string>{answered})
             << rows[i].what << "\n" << access;
+    }
+}
+
+// Pipelined requests, each on a connection of its own, sent at once: heads
+// the server takes from a client directly (up to its limit, their lines
+// however spaced) pass nginx too. Each client may have all its requests at
+// once.
+class PipelinedBehindNginx : public ServerBehindNginx {
+protected:
+    PipelinedBehindNginx() { burst_ = zscores::kKeepAliveMax; }
+};
+
+TEST_F(PipelinedBehindNginx, WhatTheServerTakesDirectlyPassesNginxAloneOrPipelined) {
+    const std::string target = TargetOf(GamePayload(GameSide()));
+    struct Row {
+        const char* what;
+        int requests;
+        size_t head;   // bytes of each head
+        size_t lines;  // header lines of each, Host and Connection aside
+        const char* sep;
+    };
+    const Row rows[] = {
+        {"2 heads of 4,500 bytes", 2, 4500, 45, ": "},
+        {"3 heads of 3,000 bytes", 3, 3000, 30, ": "},
+        {"5 heads of 1,800 bytes", 5, 1800, 18, ": "},
+        {"5 heads of 8,192 bytes", 5, zscores::kHeadMax, 80, ": "},
+        {"5 heads of 8,192 bytes in lines of 4,000", 5, zscores::kHeadMax, 2, ": "},
+        {"5 heads of one 8,000-byte line", 5, zscores::kHeadMax, 1, ": "},
+        {"8,000 bytes of Name:value lines", 1, 8000, 197, ":"},
+        {"1,000 short header lines", 1, 5400, 1000, ":"},
+        {"the most lines 8,192 bytes carry", 1, zscores::kHeadMax, 1990, ":"},
+    };
+    std::multiset<std::string> byServer;
+    for (size_t i = 0; i < sizeof rows / sizeof *rows; ++i) {
+        const Row& r = rows[i];
+        SCOPED_TRACE(r.what);
+        std::string requests;
+        for (int k = 0; k < r.requests; ++k) {
+            const std::string one = servertest::RequestOfSize(target, r.head, r.lines, r.sep, k == r.requests - 1);
+            ASSERT_EQ(one.size(), r.head);
+            requests += one;
+        }
+        const std::vector<int> allTaken(static_cast<size_t>(r.requests), 200);
+        const std::string direct = Client(int(200 + 2 * i)), proxied = Client(int(201 + 2 * i));
+        EXPECT_EQ(PipelinedStatuses(server_->port(), requests, direct), allTaken) << "directly";
+        EXPECT_EQ(PipelinedStatuses(nginx_->port(), requests, proxied), allTaken) << "through nginx";
+        for (int k = 0; k < r.requests; ++k) byServer.insert({direct, proxied});
+    }
+    EXPECT_EQ(servertest::LoggedAddresses(servertest::WaitForLines(*server_, byServer.size())), byServer);
+    const std::string log = nginx_->AccessLog();
+    for (size_t i = 0; i < sizeof rows / sizeof *rows; ++i)
+        EXPECT_EQ(AnsweredFor(log, Client(int(201 + 2 * i))),
+                  std::vector<std::string>(static_cast<size_t>(rows[i].requests), "200 server"))
+            << rows[i].what << "\n" << log;
 }
 
 // Requests one after another go over a few kept connections, each carrying

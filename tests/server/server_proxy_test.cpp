@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "scores_limits.h"
 #include "server_test_support.h"
 #include "trusted_proxies.h"
 
@@ -189,6 +190,31 @@ TEST_F(ServerProxyHttp, AProxysPoolIsNotCappedPerAddress) {
     for (size_t i = 0; i < kPool; ++i) {
         ASSERT_TRUE(servertest::SendAll(pool.fds[i], Forwarded("203.0.113." + std::to_string(i))));
         EXPECT_EQ(servertest::ReadReply(pool.fds[i]).status, 200) << i;
+    }
+}
+
+// A proxy passes a head on a little longer than its client sent it, so a
+// trusted proxy's head may be longer than a client's; past its own limit it
+// is refused like any.
+TEST_F(ServerProxyHttp, ATrustedProxysHeadMayBeLongerThanAClients) {
+    servertest::RunningServer server(store_, 0.0, 20.0, "127.0.0.1");
+    const std::string target = servertest::TargetOf(servertest::GamePayload(servertest::GameSide()));
+    struct Case {
+        const char* peer;
+        size_t head;
+        int status;
+    };
+    const Case cases[] = {
+        {"127.0.0.2", zscores::kHeadMax, 200},
+        {"127.0.0.2", zscores::kHeadMax + 1, 431},
+        {"127.0.0.1", zscores::kHeadMax + 1, 200},
+        {"127.0.0.1", zscores::kProxyHeadMax, 200},
+        {"127.0.0.1", zscores::kProxyHeadMax + 1, 431},
+    };
+    for (const Case& c : cases) {
+        const std::string request = servertest::RequestOfSize(target, c.head, 100);
+        ASSERT_EQ(request.size(), c.head);
+        EXPECT_EQ(servertest::Exchange(server.port(), request, c.peer).status, c.status) << c.peer << " " << c.head;
     }
 }
 

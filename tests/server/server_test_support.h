@@ -238,6 +238,35 @@ inline HttpReply Get(int port, const std::string& target, const std::string& fro
     return Exchange(port, GetRequest(target), from);
 }
 
+// `count` header lines of `bytes` in all, their lengths as even as can be,
+// each "X" + `sep` + a value of v's + `eol`; a test fails when `bytes` is
+// too few for that many lines.
+inline std::string HeaderLines(size_t bytes, size_t count, const std::string& sep = ": ",
+                               const std::string& eol = "\r\n") {
+    const size_t bare = 1 + sep.size() + eol.size();
+    if (count == 0 || bytes < count * bare) {
+        ADD_FAILURE() << count << " header lines cannot take " << bytes << " bytes";
+        return std::string();
+    }
+    std::string lines;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t length = bytes / count + (i < bytes % count ? 1 : 0);
+        lines += "X" + sep + std::string(length - bare, 'v') + eol;
+    }
+    return lines;
+}
+
+// A GET of `target` whose head is `bytes` long in all: the request line and
+// Host, `count` header lines of the rest (see HeaderLines) and, when `close`,
+// "Connection: close".
+inline std::string RequestOfSize(const std::string& target, size_t bytes, size_t count,
+                                 const std::string& sep = ": ", bool close = true) {
+    const std::string start = "GET " + target + " HTTP/1.1\r\nHost: localhost\r\n";
+    const std::string end = close ? "Connection: close\r\n\r\n" : "\r\n";
+    const size_t fixed = start.size() + end.size();
+    return start + HeaderLines(bytes > fixed ? bytes - fixed : 0, count, sep) + end;
+}
+
 // The game's request as a proxy passes it on, keeping the connection open
 // unless `close`; no header at all for an empty `forwardedFor`.
 inline std::string Forwarded(const std::string& forwardedFor, bool close = true) {
