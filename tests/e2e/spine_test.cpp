@@ -165,7 +165,7 @@ TEST(E2ESpine, DamagedMusicInAFolderInMemoryNeitherFreezesAGameNorItsQuit) {
                                Piece{"stream-switch.ogg", "> Error Reading Ogg\n"},
                                Piece{"crash-big-codebook.ogg", "> Error Opening Ogg\n"},
                                Piece{"costly-setup-after-cheap-link.ogg", "> Error Opening Ogg\n"},
-                               Piece{"crash-after-failed-setup.ogg", "> Error Reading Ogg\n"}}) {
+                               Piece{"../damaged-ogg-libraries/crash-after-failed-setup.ogg", "> Error Reading Ogg\n"}}) {
         SCOPED_TRACE(piece.name);
         e2e::GameProcess game("/dev/shm");
         e2e::LaunchOptions options;

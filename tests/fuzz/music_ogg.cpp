@@ -1,12 +1,19 @@
-// Fuzz target: an Ogg Vorbis piece streamed as music: the decoder's open at
-// the start, then decoded blocks through the refill steps and round its loop.
-// Its seeds include the damaged files that crashed or froze the game's
-// decoders. Where libvorbis is compiled from source, the decoder's own calls
-// are watched too: every setup header it is asked to unpack was within the
-// backend's limits, and no step sets the decoder up more than twice (once
-// after a return to the start, once for the one new stream a step is handed).
+// Fuzz target: an Ogg Vorbis piece decoded as the music decoder program
+// decodes it, in this process: its open, its blocks, and a return to its
+// start, through the decoder's first refusal into libvorbisfile. Its seeds
+// include the damaged files that crashed or froze the game's decoders, but
+// for the two whose faults lie inside libvorbis and libogg themselves, past
+// anything a first refusal sees (the game survives them only because the
+// decoder is a process of its own; the unit tests play them through it).
+// Every block must be one the game's reader takes. Where libvorbis is
+// compiled from source, every setup header it is asked to unpack must be
+// within the first refusal's limits.
 
-#include "music_stream.h"
+#include <cstdio>
+
+#include "fuzz_check.h"
+#include "fuzz_support.h"
+#include "music_decode.h"
 
 #if defined(FUZZ_DECODER_WRAPS)
 #include <vorbis/codec.h>
@@ -14,10 +21,6 @@
 #include <cstring>
 
 #include "music_source.h"
-
-namespace {
-int setUps = 0;  // decoder set-ups since the last step ended
-}
 
 extern "C" int __real_vorbis_synthesis_headerin(vorbis_info* vi, vorbis_comment* vc, ogg_packet* op);
 extern "C" int __wrap_vorbis_synthesis_headerin(vorbis_info* vi, vorbis_comment* vc, ogg_packet* op) {
@@ -30,22 +33,31 @@ extern "C" int __wrap_vorbis_synthesis_headerin(vorbis_info* vi, vorbis_comment*
     }
     return __real_vorbis_synthesis_headerin(vi, vc, op);
 }
-
-extern "C" int __real_vorbis_synthesis_init(vorbis_dsp_state* v, vorbis_info* vi);
-extern "C" int __wrap_vorbis_synthesis_init(vorbis_dsp_state* v, vorbis_info* vi) {
-    ++setUps;
-    return __real_vorbis_synthesis_init(v, vi);
-}
-
-static void AfterStep() {
-    FUZZ_CHECK(setUps <= kuvo::kOggStepLinks + 1);
-    setUps = 0;
-}
-#else
-static void (*const AfterStep)() = nullptr;
 #endif
 
+namespace {
+
+constexpr int kFuzzBlocks = 24;  // blocks per input: past the end of small pieces, and round again
+
+struct Seen {
+    int blocks = 0;
+};
+
+bool Take(void* context, const kuvo::musicpipe::BlockHead& head, const short* values) {
+    FUZZ_CHECK(kuvo::musicpipe::ValidHead(head));
+    FUZZ_CHECK(head.kind != kuvo::musicpipe::kSound || values != nullptr);
+    Seen* seen = static_cast<Seen*>(context);
+    return ++seen->blocks < kFuzzBlocks;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzzsupport::PlayMusicInput("fuzz.ogg", data, size, AfterStep);
+    const std::string path = fuzzsupport::WriteInput("fuzz.ogg", data, size);
+    FILE* f = std::fopen(path.c_str(), "rb");
+    FUZZ_CHECK(f != nullptr);
+    Seen seen;
+    KuvoDecodePiece(f, true, 2, Take, &seen);
+    std::fclose(f);
     return 0;
 }

@@ -107,27 +107,27 @@ TEST_F(AudioMusicBounds, DamagedOggFilesAreRefusedOrEndAtOnceOnDiskAndInMemory) 
         const char* line;
     };
     const Damaged damaged[] = {
-        {"abort-invalid-free.ogg", "Error Opening Ogg"},
-        {"segfault.ogg", "Error Opening Ogg"},
-        {"bad-free-asan.ogg", "Error Opening Ogg"},
-        {"leak-on-failed-open.ogg", "Error Opening Ogg"},
-        {"leak-in-chained-open.ogg", "Error Opening Ogg"},  // its second link's setup is damaged
-        {"hang-on-loop.ogg", "Error Opening Ogg"},      // its stream begins again with damaged headers
-        {"stream-switch.ogg", "Error Reading Ogg"},     // its first page of sound, then decoder resets
+        {"damaged-ogg/abort-invalid-free.ogg", "Error Opening Ogg"},
+        {"damaged-ogg/segfault.ogg", "Error Opening Ogg"},
+        {"damaged-ogg/bad-free-asan.ogg", "Error Opening Ogg"},
+        {"damaged-ogg/leak-on-failed-open.ogg", "Error Opening Ogg"},
+        {"damaged-ogg/leak-in-chained-open.ogg", "Error Opening Ogg"},  // its second link's setup is damaged
+        {"damaged-ogg/hang-on-loop.ogg", "Error Opening Ogg"},      // its stream begins again with damaged headers
+        {"damaged-ogg/stream-switch.ogg", "Error Reading Ogg"},     // its first page of sound, then decoder resets
         // Damage that looks like the start of a long page, which the decoder
         // reads ahead to complete, over a run of resets.
-        {"false-page-reads-ahead.ogg", "Error Reading Ogg"},
-        {"crash-big-codebook.ogg", "Error Opening Ogg"},             // a book of 2^20 entries
-        {"costly-setup-books.ogg", "Error Opening Ogg"},             // 48 books of 2^19 entries
-        {"costly-setup-after-cheap-link.ogg", "Error Opening Ogg"},  // its second link: a 38^4-row residue
+        {"damaged-ogg/false-page-reads-ahead.ogg", "Error Reading Ogg"},
+        {"damaged-ogg/crash-big-codebook.ogg", "Error Opening Ogg"},             // a book of 2^20 entries
+        {"damaged-ogg/costly-setup-books.ogg", "Error Opening Ogg"},             // 48 books of 2^19 entries
+        {"damaged-ogg/costly-setup-after-cheap-link.ogg", "Error Opening Ogg"},  // its second link: a 38^4-row residue
         // A later link whose codebook tree libvorbis refuses only when it
         // sets the link up, then sets up again over the freed book: the
         // decoder dies of it (SIGFPE) after the first link's sound.
-        {"crash-after-failed-setup.ogg", "Error Reading Ogg"},
+        {"damaged-ogg-libraries/crash-after-failed-setup.ogg", "Error Reading Ogg"},
         // False page starts every 7 bytes, each of whose claimed 41 KB
         // libogg checksums: seconds of processor time before any sound,
         // ended by the start allowance.
-        {"false-page-storm.ogg", "Error Opening Ogg"},
+        {"damaged-ogg-libraries/false-page-storm.ogg", "Error Opening Ogg"},
     };
     const std::string memory = MemoryFolder();
     ASSERT_FALSE(memory.empty()) << "no folder in /dev/shm";
@@ -135,11 +135,11 @@ TEST_F(AudioMusicBounds, DamagedOggFilesAreRefusedOrEndAtOnceOnDiskAndInMemory) 
 
     for (const std::string& folder : {memory, dir_}) {
         SCOPED_TRACE(folder);
-        for (const Damaged& d : damaged)
-            std::filesystem::copy_file(std::string(ZINDLE_FIXTURES "/damaged-ogg/") + d.name, folder + "/" + d.name);
         for (const Damaged& d : damaged) {
             SCOPED_TRACE(d.name);
-            const OggRun run = PlayOgg(folder + "/" + d.name, 1);
+            const std::string copy = folder + "/" + std::filesystem::path(d.name).filename().string();
+            std::filesystem::copy_file(std::string(ZINDLE_FIXTURES "/") + d.name, copy);
+            const OggRun run = PlayOgg(copy, 1);
             EXPECT_EQ(run.mode, 0);
             EXPECT_TRUE(HasLine(run.log, d.line)) << run.log;
             EXPECT_EQ(ErrorLines(run.log), 1) << run.log;
