@@ -1,7 +1,9 @@
-// music_bench: what the music refill costs per frame and per decoded block,
-// how far the queue runs ahead of the listener, and what a one-second stall of
-// the frame loop sounds like, measured through OpenAL Soft's wave writer.
-// Prints figures; it is run by hand, never as a test.
+// music_bench: what the music refill costs the game's thread per frame and
+// per block, set against the in-process decoding the game did before its
+// decoder became a process of its own; how far the queue runs ahead of the
+// listener; and what a one-second stall of the frame loop sounds like,
+// measured through OpenAL Soft's wave writer. Prints figures; it is run by
+// hand, never as a test.
 //
 // Usage: music_bench [piece.ogg]   (default: the game's audio/bloke.ogg next
 // to this program, else an Ogg tone made with sox, else a WAV tone only)
@@ -18,8 +20,11 @@
 #include <vector>
 
 #include "../tests/audio_test_support.h"
+#include "bench_support.h"
+#include "music_decode.h"
 
 using namespace audiotest;
+using bench::Percentile;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -28,6 +33,7 @@ constexpr int kRate = 44100;
 constexpr int kFrameMs = 16;
 
 double Since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+double UsSince(Clock::time_point t0) { return std::chrono::duration<double, std::micro>(Clock::now() - t0).count(); }
 
 bool Exists(const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "rb");
@@ -56,12 +62,6 @@ double AheadMs() {
     return 1000.0 * double(total - offset) / rate;
 }
 
-double Percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
-}
-
 // Runs the frame loop for `seconds`, timing every HandleMusicSys call.
 void Frames(double seconds, std::vector<double>* callUs, std::vector<double>* aheadMs) {
     const Clock::time_point start = Clock::now();
@@ -70,28 +70,107 @@ void Frames(double seconds, std::vector<double>* callUs, std::vector<double>* ah
         if (aheadMs) aheadMs->push_back(AheadMs());
         const Clock::time_point a = Clock::now();
         ASys.HandleMusicSys();
-        const Clock::time_point b = Clock::now();
-        if (callUs) callUs->push_back(std::chrono::duration<double, std::micro>(b - a).count());
+        if (callUs) callUs->push_back(UsSince(a));
         next += std::chrono::milliseconds(kFrameMs);
         std::this_thread::sleep_until(next);
     }
 }
 
-// Times one refill block after another through the whole piece: the source is
-// stopped before each step, so the step finds the queue drained and reads or
-// decodes the next block at once instead of waiting for one to play out. The
-// piece was started without repeat, so the steps end with it.
-void BlockCost(const char* what, int kind) {
-    std::vector<double> us;
+// Refill steps of the game's thread: those that queued a block, and those
+// that found none delivered yet.
+struct RefillSteps {
+    std::vector<double> queuedUs, emptyUs;
+    double firstBlockMs = -1;  // from the start of the piece
+};
+
+// The game's refill as it is now: the decoder process writes blocks into a
+// pipe and each HandleMusicSys takes one if it has come. The source is
+// stopped before each step, so the step finds the queue drained and queues
+// whatever block is there at once; a step that found none waits a
+// millisecond, as the game's next frame would come later still. The piece
+// repeats, so `blocks` blocks come whatever its length.
+RefillSteps DecoderProcessRefill(const std::string& ogg, int blocks) {
+    RefillSteps r;
     const ALuint src = ALsource[kuvo::kMusicSource];
-    for (int i = 0; i < 100000 && ASys.MusicMode == kind; ++i) {
+    const Clock::time_point start = Clock::now();
+    ASys.PlayMusic_Ogg_Sys(ogg.c_str(), 1);
+    if (ASys.MusicNextBuffer == 1) r.firstBlockMs = UsSince(start) / 1000;
+    const Clock::time_point deadline = start + std::chrono::seconds(60);
+    while (ASys.MusicMode == 2 && int(r.queuedUs.size()) < blocks && Clock::now() < deadline) {
         alSourceStop(src);
         const Clock::time_point a = Clock::now();
         ASys.HandleMusicSys();
-        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - a).count());
+        const double us = UsSince(a);
+        // A stopped source's queue starts again at the first buffer.
+        if (ASys.MusicNextBuffer == 1) {
+            r.queuedUs.push_back(us);
+            if (r.firstBlockMs < 0) r.firstBlockMs = UsSince(start) / 1000;
+        } else {
+            r.emptyUs.push_back(us);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
-    std::printf("%s: %zu refill blocks back to back, per block median %.1f us, 99th %.1f us, worst %.1f us\n", what,
-                us.size(), Percentile(us, 0.5), Percentile(us, 0.99), Percentile(us, 1.0));
+    ASys.StopMusicSys();
+    return r;
+}
+
+// The game's refill as it was when it decoded in its own process: the same
+// decoding library, a block decoded on the game's thread each step, then
+// buffered and queued on the stopped music source as the step did. Also
+// gives the decoding alone.
+RefillSteps InProcessRefill(const std::string& ogg, int blocks, std::vector<double>* decodeUs) {
+    RefillSteps r;
+    FILE* f = std::fopen(ogg.c_str(), "rb");
+    const Clock::time_point start = Clock::now();
+    KuvoMusicDecoder* d = f ? KuvoDecoderOpen(f) : nullptr;
+    if (!d) {
+        if (f) std::fclose(f);
+        return r;
+    }
+    const ALuint src = ALsource[kuvo::kMusicSource];
+    const ALuint buffer = MusicBuffer[0];
+    ASys.StopMusicSys();
+    while (int(r.queuedUs.size()) < blocks) {
+        alSourceStop(src);
+        const Clock::time_point a = Clock::now();
+        ALuint freed = 0;
+        alSourceUnqueueBuffers(src, 1, &freed);  // none queued on the first step
+        alGetError();
+        KuvoDecodedBlock block{};
+        KuvoDecodeStep step = KuvoDecoderNext(d, &block);
+        if (step == KuvoDecodeStep::End && KuvoDecoderRewind(d)) step = KuvoDecoderNext(d, &block);
+        if (step != KuvoDecodeStep::Sound) break;
+        decodeUs->push_back(UsSince(a));
+        alBufferData(buffer, block.channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, block.data,
+                     ALsizei(block.values * sizeof(short)), ALsizei(block.rate));
+        alSourceQueueBuffers(src, 1, &buffer);
+        alSourcePlay(src);
+        r.queuedUs.push_back(UsSince(a));
+        if (r.firstBlockMs < 0) r.firstBlockMs = UsSince(start) / 1000;
+    }
+    KuvoDecoderClose(d);
+    std::fclose(f);
+    ASys.StopMusicSys();
+    return r;
+}
+
+void Row(const char* what, const std::vector<double>& us) {
+    std::printf("  %-60s %6zu %9.1f %9.1f %9.1f\n", what, us.size(), Percentile(us, 0.5), Percentile(us, 0.99),
+                Percentile(us, 1.0));
+}
+
+void CompareRefill(const std::string& ogg, int blocks) {
+    std::vector<double> decodeUs;
+    const RefillSteps now = DecoderProcessRefill(ogg, blocks);
+    const RefillSteps before = InProcessRefill(ogg, blocks, &decodeUs);
+    std::printf("refill on the game's thread, source stopped before each step (us)\n");
+    std::printf("  %-60s %6s %9s %9s %9s\n", "", "steps", "median", "99th", "worst");
+    Row("refill, decoder process: step that queued a block", now.queuedUs);
+    Row("refill, in-process decoder (as before): decode+buffer+queue", before.queuedUs);
+    Row("  of which the decoding alone (KuvoDecoderNext)", decodeUs);
+    Row("refill, decoder process: step that found no block yet", now.emptyUs);
+    std::printf("  first block queued after the start: decoder process %.1f ms, in-process decoder %.1f ms\n",
+                now.firstBlockMs, before.firstBlockMs);
 }
 
 void Report(const char* what, const std::vector<double>& us, const std::vector<double>& ahead) {
@@ -115,9 +194,7 @@ int main(int argc, char** argv) {
 
     std::string ogg = argc > 1 ? argv[1] : "";
     if (ogg.empty()) {
-        std::string self = argv[0];
-        const size_t slash = self.find_last_of('/');
-        ogg = (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/../Data/559/audio/bloke.ogg";
+        ogg = bench::GamePiece(argv[0]);
         if (!Exists(ogg)) {
             ogg = dir + "/tone.ogg";
             const std::string cmd = "sox -n -r 44100 -c 2 '" + ogg + "' synth 20 sine 440 vol 0.5 2>/dev/null";
@@ -157,11 +234,12 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 20; ++i) {
             const Clock::time_point a = Clock::now();
             ASys.PlayMusic_Ogg_Sys(ogg.c_str(), 0);
-            startUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - a).count());
+            startUs.push_back(UsSince(a));
         }
-        std::printf("Ogg: a start (open and first block) median %.0f us, worst %.0f us over %zu starts\n",
+        std::printf("Ogg: a start (open the file, start the decoder process, first step) median %.0f us, worst %.0f us "
+                    "over %zu starts\n",
                     Percentile(startUs, 0.5), Percentile(startUs, 1.0), startUs.size());
-        BlockCost("Ogg", 2);
+        CompareRefill(ogg, 400);
     } else {
         std::printf("no Ogg piece (no bloke.ogg, no sox): Ogg figures skipped\n");
     }
