@@ -172,7 +172,7 @@ Figures Play(const char* path, long maxPasses, double maxSeconds) {
 
 std::vector<std::string> DefaultPieces(const char* argv0) {
     std::vector<std::string> pieces{bench::GamePiece(argv0)};
-    for (const char* folder : {"/damaged-ogg", "/valid-ogg"}) {
+    for (const char* folder : {"/damaged-ogg", "/damaged-ogg-libraries", "/valid-ogg"}) {
         std::vector<std::string> files;
         std::error_code ec;
         for (const auto& e : std::filesystem::directory_iterator(std::string(ZINDLE_FIXTURES) + folder, ec))

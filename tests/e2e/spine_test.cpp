@@ -209,7 +209,7 @@ TEST(E2ESpine, TheMusicDecoderNeverOutlivesTheGame) {
         }
         ASSERT_EQ(decoders.size(), 1u) << game.Stdout();
         EXPECT_NE(decoders[0].second, 'Z');
-        EXPECT_EQ(game.Count("Error"), 0) << game.Stdout();
+        EXPECT_EQ(game.Count("Ogg"), 0) << game.Stdout();  // no refusal, no end
         if (killed) {
             ASSERT_EQ(0, kill(game.Pid(), SIGKILL));
             game.WaitExit(5000);
