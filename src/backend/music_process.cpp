@@ -24,7 +24,7 @@
 extern char** environ;
 
 KuvoDecoderLimits MusicDecoderLimits = {kuvo::kDecoderStartCpuSeconds, kuvo::kDecoderCpuShare,
-                                        kuvo::kDecoderLeadSeconds, kuvo::kDecoderStallSeconds};
+                                        kuvo::kDecoderStallSeconds};
 char MusicDecoderPath[4096] = "";
 
 namespace {
@@ -100,8 +100,8 @@ void Kill(KuvoDecoderProcess* p) {
 }
 
 // Ends the decoder when it has used more processor time than the sound it
-// delivered allows; sound counts no further ahead of the clock than the
-// lead, so that a piece claiming a rate of one sample a second earns no more
+// delivered allows. Sound at a low rate is credited as if at 44.1 kHz, so
+// that a piece claiming one sample a second earns no more time per value
 // than any other.
 void CheckProcessorTime(KuvoDecoderProcess* p, Clock::time_point now) {
     if (now - p->lastCheck < kCheckEvery) return;
@@ -109,8 +109,7 @@ void CheckProcessorTime(KuvoDecoderProcess* p, Clock::time_point now) {
     const double used = ProcessorSeconds(p->pid);
     if (used < 0) return;
     const KuvoDecoderLimits& l = MusicDecoderLimits;
-    const double credited = std::min(p->soundSeconds, SecondsBetween(p->started, now) + l.leadSeconds);
-    if (used > l.startCpuSeconds + l.cpuShare * credited) Kill(p);
+    if (used > l.startCpuSeconds + l.cpuShare * p->soundSeconds) Kill(p);
 }
 
 }  // namespace
@@ -157,7 +156,7 @@ bool KuvoStartDecoder(KuvoDecoderProcess* p, int fd, int repeat) {
     p->pid = pid;
     p->pipe = ends[0];
     KuvoBlockReaderReset(&p->reader);
-    p->started = p->lastCheck = p->waitingSince = Clock::now();
+    p->lastCheck = p->waitingSince = p->lastAsked = Clock::now();
     p->waiting = false;
     p->soundSeconds = 0;
     p->ended = false;
@@ -171,7 +170,7 @@ KuvoPipeRead KuvoNextDecoderBlock(KuvoDecoderProcess* p) {
     if (r != KuvoPipeRead::Waiting) {
         p->waiting = false;
         if (r == KuvoPipeRead::Sound)
-            p->soundSeconds += double(p->reader.head.values / p->reader.head.channels) / double(p->reader.head.rate);
+            p->soundSeconds += kuvo::DecoderCredit(p->reader.head.values / p->reader.head.channels, p->reader.head.rate);
         return r;
     }
     // A wait counts only while the game keeps asking: a paused game's

@@ -42,8 +42,7 @@ KuvoPipeRead KuvoReadBlock(KuvoBlockReader* r, KuvoPipeSource source, void* cont
 // What the game holds a decoder to; tests narrow them.
 struct KuvoDecoderLimits {
     double startCpuSeconds;
-    double cpuShare;
-    double leadSeconds;
+    double cpuShare;  // per second of sound delivered
     double stallSeconds;
 };
 extern KuvoDecoderLimits MusicDecoderLimits;
@@ -54,12 +53,11 @@ struct KuvoDecoderProcess {
     pid_t pid;
     int pipe;  // the read end, never blocking
     KuvoBlockReader reader;
-    std::chrono::steady_clock::time_point started;
     std::chrono::steady_clock::time_point lastCheck;     // of its processor time
     std::chrono::steady_clock::time_point waitingSince;  // the game found nothing since then
     std::chrono::steady_clock::time_point lastAsked;     // the game last found nothing
     bool waiting;
-    double soundSeconds;  // sound it delivered
+    double soundSeconds;  // sound it delivered, as credited (kDecoderCreditRate)
     bool ended;           // sent SIGKILL: what is in the pipe is still read
 };
 

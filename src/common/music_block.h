@@ -48,14 +48,22 @@ inline bool ValidHead(const BlockHead& h) {
 // about 0.1 % of a core (a chain of links of a fortieth of a second each,
 // the costliest valid shape measured, about 2 %): these sit far above that,
 // busy machine or not, and far below what would stall or bloat anything.
+// The processor time is reckoned against the sound delivered, not the
+// clock, so a piece played faster than real time (a test, a bench) earns
+// its time as it goes.
 constexpr double kDecoderStartCpuSeconds = 3.0;  // processor time before any sound is owed (a 2,048-link
                                                  // chain opens in 0.3 s)
 constexpr double kDecoderCpuShare = 0.25;        // then this much processor time per second of sound delivered
-constexpr double kDecoderLeadSeconds = 4.0;      // sound counted ahead of the clock since the start (the game
-                                                 // queues about a second); no more, whatever the rate claims
+constexpr double kDecoderCreditRate = 44100.0;   // sound at a lower rate counts as if at this one, so that a
+                                                 // low rate earns no more time per value decoded
 constexpr double kDecoderStallSeconds = 20.0;    // a decoder that delivers nothing for this long, while the game
                                                  // waits on it, is ended
 constexpr long long kDecoderAddressSpace = 256LL << 20;  // bytes of address space
 constexpr int kDecoderOpenFiles = 8;                     // descriptors: the file, the pipe, the standard three
+
+// The seconds of sound `frames` at `rate` are credited as.
+inline double DecoderCredit(uint32_t frames, uint32_t rate) {
+    return double(frames) / (double(rate) > kDecoderCreditRate ? double(rate) : kDecoderCreditRate);
+}
 
 }  // namespace kuvo

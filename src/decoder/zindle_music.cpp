@@ -18,7 +18,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 #include "music_block.h"
 #include "music_decode.h"
@@ -33,12 +32,6 @@
 
 namespace {
 
-double Seconds(clockid_t clock) {
-    timespec t{};
-    clock_gettime(clock, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 void Limit(int resource, rlim_t value) {
     rlimit r{value, value};
     rlimit now{};
@@ -48,16 +41,14 @@ void Limit(int resource, rlim_t value) {
 }
 
 struct Output {
-    double started;       // monotonic seconds at the start
-    double soundSeconds;  // sound written so far
+    double soundSeconds;  // sound written so far, as the game credits it
 };
 
 // The processor time this process may have used by now, as the game reckons
 // it; held here too, as the soft processor-time limit, so that the kernel
 // ends a decoder the game is not looking at (a paused game refills nothing).
 void RaiseProcessorLimit(const Output& out) {
-    const double credited = std::fmin(out.soundSeconds, Seconds(CLOCK_MONOTONIC) - out.started + kuvo::kDecoderLeadSeconds);
-    const double allowed = kuvo::kDecoderStartCpuSeconds + kuvo::kDecoderCpuShare * credited;
+    const double allowed = kuvo::kDecoderStartCpuSeconds + kuvo::kDecoderCpuShare * out.soundSeconds;
     rlimit r{};
     if (getrlimit(RLIMIT_CPU, &r) != 0) return;
     // The game's own check comes first; the kernel's a second after it.
@@ -94,7 +85,7 @@ bool Put(void* context, const kuvo::musicpipe::BlockHead& head, const short* val
     Output* out = static_cast<Output*>(context);
     if (!WriteAll(&head, sizeof head, values, sizeof(short) * head.values)) return false;
     if (head.kind == kuvo::musicpipe::kSound) {
-        out->soundSeconds += double(head.values / head.channels) / double(head.rate);
+        out->soundSeconds += kuvo::DecoderCredit(head.values / head.channels, head.rate);
         RaiseProcessorLimit(*out);
     }
     return true;
@@ -122,7 +113,7 @@ int main(int argc, char** argv) {
     // its builds go without this one.
     Limit(RLIMIT_AS, rlim_t(kuvo::kDecoderAddressSpace));
 #endif
-    Output out{Seconds(CLOCK_MONOTONIC), 0.0};
+    Output out{0.0};
     RaiseProcessorLimit(out);
 
     FILE* f = fdopen(STDIN_FILENO, "rb");

@@ -41,9 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Feed feed{data + 1 + cutCount, size > 0 ? size - 1 - cutCount : 0, 0, data + (size > 0 ? 1 : 0), cutCount, 0};
     KuvoBlockReaderReset(&reader);
     bool broken = false;
-    for (int calls = 0; calls < 100000; ++calls) {
+    int idle = 0;  // answers in a row that took nothing: pauses only, past the input's end
+    for (int calls = 0; calls < 100000 && idle < 64; ++calls) {
         const size_t before = feed.at;
         const KuvoPipeRead r = KuvoReadBlock(&reader, Read, &feed);
+        idle = feed.at == before ? idle + 1 : 0;
         FUZZ_CHECK(!broken || r == KuvoPipeRead::Broken);
         if (r == KuvoPipeRead::Sound) {
             FUZZ_CHECK(kuvo::musicpipe::ValidHead(reader.head));
