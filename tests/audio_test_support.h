@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "music_process.h"
 #include "scratch_dir.h"
 #include "sys_internal.h"
 
@@ -85,10 +86,11 @@ inline std::vector<long> ChildProcesses(long parent = 0) {
     return found;
 }
 
-// Waits up to `seconds` for this process to have no child processes left.
+// Waits up to `seconds` for this process to have no child processes left,
+// reaping ended decoders as the game's every update does.
 inline bool NoChildProcessesWithin(double seconds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!ChildProcesses().empty()) {
+    while (KuvoReapDecoders(), !ChildProcesses().empty()) {
         if (std::chrono::steady_clock::now() > until) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -51,9 +51,14 @@ inline bool ValidHead(const BlockHead& h) {
 // The processor time is reckoned against the sound delivered, not the
 // clock, so a piece played faster than real time (a test, a bench) earns
 // its time as it goes.
-constexpr double kDecoderStartCpuSeconds = 3.0;  // processor time before any sound is owed (a 2,048-link
-                                                 // chain opens in 0.3 s)
-constexpr double kDecoderCpuShare = 0.25;        // then this much processor time per second of sound delivered
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kDecoderSlowdown = 4.0;  // the sanitizer build's decoder: a 16 MB cover takes 3.5 s, not 0.1 s
+#else
+constexpr double kDecoderSlowdown = 1.0;
+#endif
+constexpr double kDecoderStartCpuSeconds = 3.0 * kDecoderSlowdown;  // processor time before any sound is owed
+                                                                    // (a 2,048-link chain opens in 0.3 s)
+constexpr double kDecoderCpuShare = 0.25 * kDecoderSlowdown;  // then this much per second of sound delivered
 constexpr double kDecoderCreditRate = 44100.0;   // sound at a lower rate counts as if at this one, so that a
                                                  // low rate earns no more time per value decoded
 constexpr double kDecoderStallSeconds = 20.0;    // a decoder that delivers nothing for this long, while the game

@@ -105,6 +105,7 @@ TEST_F(AudioMusicBounds, DamagedOggFilesAreRefusedOrEndAtOnceOnDiskAndInMemory) 
     struct Damaged {
         const char* name;
         const char* line;
+        bool mayPlay = false;  // or it plays, within a more generous allowance
     };
     const Damaged damaged[] = {
         {"damaged-ogg/abort-invalid-free.ogg", "Error Opening Ogg"},
@@ -126,8 +127,9 @@ TEST_F(AudioMusicBounds, DamagedOggFilesAreRefusedOrEndAtOnceOnDiskAndInMemory) 
         {"damaged-ogg-libraries/crash-after-failed-setup.ogg", "Error Reading Ogg"},
         // False page starts every 7 bytes, each of whose claimed 41 KB
         // libogg checksums: seconds of processor time before any sound,
-        // ended by the start allowance.
-        {"damaged-ogg-libraries/false-page-storm.ogg", "Error Opening Ogg"},
+        // ended by the start allowance (the sanitizer build's, four times
+        // longer, may see its three seconds of sound through).
+        {"damaged-ogg-libraries/false-page-storm.ogg", "Error Opening Ogg", kuvo::kDecoderSlowdown > 1},
     };
     const std::string memory = MemoryFolder();
     ASSERT_FALSE(memory.empty()) << "no folder in /dev/shm";
@@ -139,10 +141,12 @@ TEST_F(AudioMusicBounds, DamagedOggFilesAreRefusedOrEndAtOnceOnDiskAndInMemory) 
             SCOPED_TRACE(d.name);
             const std::string copy = folder + "/" + std::filesystem::path(d.name).filename().string();
             std::filesystem::copy_file(std::string(ZINDLE_FIXTURES "/") + d.name, copy);
-            const OggRun run = PlayOgg(copy, 1);
-            EXPECT_EQ(run.mode, 0);
-            EXPECT_TRUE(HasLine(run.log, d.line)) << run.log;
-            EXPECT_EQ(ErrorLines(run.log), 1) << run.log;
+            const OggRun run = PlayOgg(copy, 1, 2);
+            if (!(d.mayPlay && run.passes == 2 && ErrorLines(run.log) == 0)) {
+                EXPECT_EQ(run.mode, 0);
+                EXPECT_TRUE(HasLine(run.log, d.line)) << run.log;
+                EXPECT_EQ(ErrorLines(run.log), 1) << run.log;
+            }
             EXPECT_TRUE(NoChildProcessesWithin(2));
         }
     }

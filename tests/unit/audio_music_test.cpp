@@ -179,7 +179,7 @@ TEST_F(AudioMusic, FailedStartsLeaveTheRunningPiece) {
     EXPECT_EQ(MusicFileBegin, data);
     EXPECT_EQ(MusicBufferStats[4], 8000);
     EXPECT_EQ(OpenFdCount(), fds);
-    EXPECT_TRUE(ChildProcesses().empty());
+    EXPECT_TRUE(NoChildProcessesWithin(2));
 
     // The failed start stopped the source and emptied its queue; the next
     // frame carries the running piece on from where its file stands.
