@@ -4,7 +4,6 @@
 
 #include <GLFW/glfw3.h>
 
-#include "music_process.h"
 #include "sys_internal.h"
 
 namespace {
@@ -192,10 +191,10 @@ int KUVOKeyDown(int key) {
 void KUVOSys::PollInputB(int mode) {
     UpdateFrames = static_cast<int>(static_cast<unsigned>(UpdateFrames) + 1u);
     FlushKeys();
-    // A music decoder that was ended goes within a frame or so; the poll
-    // runs every update, paused or not, so it is reaped here when the music
+    // The poll runs every update, paused or not: the music decoder is held
+    // to its limits, and one that was ended reaped, even while the music
     // itself is not being stepped.
-    KuvoReapDecoders();
+    KuvoWatchMusicDecoder();
 
     PollMouse();
 

@@ -17,6 +17,7 @@
 #include "sys_internal.h"
 
 int MusicBufferTick = 0;
+long MusicBlocksQueued = 0;
 int MusicBufferStats[kuvo::kMusicStats];
 FILE* MusicFile = nullptr;
 KuvoOggStream* OggFile = nullptr;
@@ -29,9 +30,10 @@ static_assert(sizeof MusicStreamBlock >= size_t(kuvo::kMusicBlockBytes), "a WAV 
 // An Ogg piece: its decoder process, and what has come of it.
 struct KuvoOggStream {
     KuvoDecoderProcess process;
-    long passes;     // returns to the start
-    bool anySound;   // a sound block has come
-    bool pending;    // the reader holds a block not queued yet
+    long passes;       // returns to the start
+    bool anySound;     // a sound block has come
+    bool passSound;    // one has come since the last return to the start
+    bool pending;      // the reader holds a block not queued yet
 };
 
 long KuvoOggPasses() { return OggFile ? OggFile->passes : 0; }
@@ -84,6 +86,10 @@ void ResetDrainedQueue(ALint* processed) {
     ALint state = 0;
     alGetSourcei(src, AL_SOURCE_STATE, &state);
     if (state != AL_STOPPED) return;
+    // Asked again: the last block may have finished between the caller's
+    // count and this look at the state, and a stopped source's queue is
+    // played whole.
+    alGetSourcei(src, AL_BUFFERS_PROCESSED, processed);
     for (ALint i = 0; i < *processed; ++i) {
         ALuint freed = 0;
         alSourceUnqueueBuffers(src, 1, &freed);
@@ -115,16 +121,20 @@ bool ReadWavBlock(int* bytes, bool* end) {
 bool TakeOggBlock(int* bytes, bool* end, bool* failed) {
     KuvoOggStream* ogg = OggFile;
     const KuvoBlockReader& reader = ogg->process.reader;
-    for (int marks = 0; !ogg->pending && marks < 4; ++marks) {
+    while (!ogg->pending) {
         const KuvoPipeRead r = KuvoNextDecoderBlock(&ogg->process);
-        if (r == KuvoPipeRead::PassEnd) {
+        // A pass without a sound is no decoder's: it would go round silent
+        // for ever.
+        if (r == KuvoPipeRead::PassEnd && ogg->passSound) {
             ++ogg->passes;
+            ogg->passSound = false;
             continue;
         }
         *end = r == KuvoPipeRead::PieceEnd;
-        *failed = r == KuvoPipeRead::Broken;
+        *failed = r == KuvoPipeRead::Broken || r == KuvoPipeRead::PassEnd;
         ogg->pending = r == KuvoPipeRead::Sound;
         ogg->anySound = ogg->anySound || ogg->pending;
+        ogg->passSound = ogg->passSound || ogg->pending;
         break;
     }
     if (!ogg->pending) return false;
@@ -173,6 +183,7 @@ void RefillStep(int kind) {
         alSourceQueueBuffers(src, 1, &buffer);
         ASys.MusicNextBuffer = (ASys.MusicNextBuffer + 1) % kuvo::kMusicBuffers;
         if (MusicBufferTick < INT_MAX) ++MusicBufferTick;
+        ++MusicBlocksQueued;
         const ALenum err = alGetError();
         if (err != AL_NO_ERROR) {
             char line[64];
@@ -296,5 +307,10 @@ void KUVOSys::StopMusicSys() {
 
 void KuvoEndMusicStream() {
     CloseStream();
+    KuvoReapDecoders();
+}
+
+void KuvoWatchMusicDecoder() {
+    if (OggFile) KuvoCheckDecoder(&OggFile->process);
     KuvoReapDecoders();
 }

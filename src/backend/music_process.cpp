@@ -7,7 +7,6 @@
 // waiting. Nothing here may block the frame.
 
 #include <fcntl.h>
-#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -34,7 +33,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kCheckEvery = std::chrono::milliseconds(50);  // between reads of the decoder's processor time
 constexpr auto kFreshWait = std::chrono::seconds(1);  // calls further apart than this begin a new wait
 constexpr int kUnreapedMax = 64;                      // ended decoders not yet gone
-constexpr auto kReapWait = std::chrono::microseconds(500);  // for a killed decoder to go, at most
 
 pid_t Unreaped[kUnreapedMax];
 int UnreapedCount = 0;
@@ -94,8 +92,13 @@ double ProcessorSeconds(pid_t pid) {
     return perSecond > 0 ? double(ticks[0] + ticks[1]) / double(perSecond) : -1;
 }
 
+// The decoder leads a process group of its own: whatever it may have
+// started goes with it.
 void Kill(KuvoDecoderProcess* p) {
-    if (p->pid > 0 && !p->ended) kill(p->pid, SIGKILL);
+    if (p->pid > 0 && !p->ended) {
+        kill(-p->pid, SIGKILL);
+        kill(p->pid, SIGKILL);
+    }
     p->ended = true;
 }
 
@@ -120,9 +123,14 @@ bool KuvoStartDecoder(KuvoDecoderProcess* p, int fd, int repeat) {
     char path[4096];
     if (fd < 0 || !DecoderPath(path, sizeof path)) return false;
     int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) return false;
-    // The game's end never waits; the decoder's waits for the game to read.
-    fcntl(ends[0], F_SETFL, O_NONBLOCK);
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    // The game's end never waits; the decoder's waits for the game to read
+    // (the flag belongs to the pipe's end, which the decoder shares).
+    if (fcntl(ends[1], F_SETFL, 0) != 0) {
+        close(ends[0]);
+        close(ends[1]);
+        return false;
+    }
 
     posix_spawn_file_actions_t files;
     posix_spawnattr_t attributes;
@@ -130,15 +138,23 @@ bool KuvoStartDecoder(KuvoDecoderProcess* p, int fd, int repeat) {
     posix_spawnattr_init(&attributes);
     posix_spawn_file_actions_adddup2(&files, fd, STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&files, ends[1], STDOUT_FILENO);
-    // Every signal as a new program has it, none blocked: the game's
-    // threads may block some, and SIGPIPE must end a decoder whose game
-    // stopped reading.
-    sigset_t all, none;
-    sigfillset(&all);
+    // Nothing else of the game's: no window, socket or sound handle.
+    posix_spawn_file_actions_addclosefrom_np(&files, 3);
+    // A process group of its own, so that a terminal's signals (Ctrl+C, a
+    // hang-up the game ignores) reach the game alone, and the game's SIGKILL
+    // reaches whatever the decoder started. None of its signals blocked (the
+    // game's threads may block some); the ones its limits and its pipe raise
+    // as a new program has them, so that they end it.
+    sigset_t limits, none;
+    sigemptyset(&limits);
+    sigaddset(&limits, SIGPIPE);
+    sigaddset(&limits, SIGXCPU);
+    sigaddset(&limits, SIGXFSZ);
     sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigdefault(&attributes, &limits);
     posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
     char repeatText[16], game[32];
     std::snprintf(repeatText, sizeof repeatText, "%d", repeat == 1 ? 1 : 0);
@@ -161,6 +177,10 @@ bool KuvoStartDecoder(KuvoDecoderProcess* p, int fd, int repeat) {
     p->soundSeconds = 0;
     p->ended = false;
     return true;
+}
+
+void KuvoCheckDecoder(KuvoDecoderProcess* p) {
+    if (!p->ended && p->pid > 0) CheckProcessorTime(p, Clock::now());
 }
 
 KuvoPipeRead KuvoNextDecoderBlock(KuvoDecoderProcess* p) {
@@ -189,13 +209,10 @@ void KuvoEndDecoder(KuvoDecoderProcess* p) {
     if (p->pipe >= 0) close(p->pipe);
     p->pipe = -1;
     if (p->pid > 0) {
-        if (!p->ended) kill(p->pid, SIGKILL);
-        // A killed process is usually gone within a few microseconds;
-        // the game gives it a moment, never more, and reaps it later if not.
-        const Clock::time_point until = Clock::now() + kReapWait;
-        pid_t reaped = 0;
-        while ((reaped = waitpid(p->pid, nullptr, WNOHANG)) == 0 && Clock::now() < until) sched_yield();
-        if (reaped == 0) {
+        Kill(p);
+        // Not waited for: one that has not gone yet is reaped at a later
+        // update (the input poll reaps every update).
+        if (waitpid(p->pid, nullptr, WNOHANG) == 0) {
             if (UnreapedCount == kUnreapedMax) {
                 // Never more than a few: each was killed, and goes at once.
                 std::memmove(Unreaped, Unreaped + 1, sizeof Unreaped[0] * (kUnreapedMax - 1));

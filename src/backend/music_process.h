@@ -67,6 +67,9 @@ bool KuvoStartDecoder(KuvoDecoderProcess* p, int fd, int repeat);
 // The next block, checked; the decoder is ended when it breaks a limit,
 // and what it had written before is still read.
 KuvoPipeRead KuvoNextDecoderBlock(KuvoDecoderProcess* p);
+// Ends the decoder when it has used more processor time than the sound it
+// delivered allows (looked at every 50 ms at most).
+void KuvoCheckDecoder(KuvoDecoderProcess* p);
 // Ends the decoder (SIGKILL) and closes the pipe; reaped now or later.
 void KuvoEndDecoder(KuvoDecoderProcess* p);
 // Reaps ended decoders that had not gone yet; never waits.

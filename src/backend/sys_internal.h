@@ -118,6 +118,7 @@ extern void* ALctx;
 // ---- music stream (music.cpp)
 struct KuvoOggStream;             // an Ogg piece's decoder process and what came of it
 extern int MusicBufferTick;       // -3 at each start, +1 per queued block
+extern long MusicBlocksQueued;    // blocks queued since the program started
 extern int MusicBufferStats[kuvo::kMusicStats];  // [1] AL format, [4] rate, [5] channels
 extern FILE* MusicFile;           // the running WAV piece's file, null when none
 extern KuvoOggStream* OggFile;    // the running Ogg piece, null for a WAV piece or none
@@ -126,6 +127,7 @@ extern long MusicFileEnd;         // one past the last byte of that chunk
 extern short MusicStreamBlock[kuvo::kOggBlockValues];  // the block the last refill step read or decoded
 long KuvoOggPasses();             // times the running Ogg piece went back to its start
 void KuvoEndMusicStream();        // ends the running piece's decoder and file, at shut-down
+void KuvoWatchMusicDecoder();     // every update, paused or not: the decoder's limits, and reaping
 
 // ---- WAV reading shared by effects and music (sfx.cpp)
 struct KuvoWavFormat {

@@ -52,6 +52,13 @@ inline bool ValidHead(const BlockHead& h) {
 // clock, so a piece played faster than real time (a test, a bench) earns
 // its time as it goes.
 #if defined(__SANITIZE_ADDRESS__)
+#define ZINDLE_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZINDLE_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(ZINDLE_ADDRESS_SANITIZER)
 constexpr double kDecoderSlowdown = 4.0;  // the sanitizer build's decoder: a 16 MB cover takes 3.5 s, not 0.1 s
 #else
 constexpr double kDecoderSlowdown = 1.0;

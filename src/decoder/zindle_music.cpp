@@ -12,6 +12,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/uio.h>
+#include <linux/close_range.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,22 +23,16 @@
 #include "music_block.h"
 #include "music_decode.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZINDLE_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZINDLE_ADDRESS_SANITIZER 1
-#endif
-#endif
-
 namespace {
 
-void Limit(int resource, rlim_t value) {
+// False when the limit could not be set: a decoder that cannot bound
+// itself does not decode.
+bool Limit(int resource, rlim_t value) {
     rlimit r{value, value};
     rlimit now{};
     // Never above what the process was already held to.
     if (getrlimit(resource, &now) == 0 && now.rlim_max != RLIM_INFINITY && now.rlim_max < value) r = now;
-    setrlimit(resource, &r);
+    return setrlimit(resource, &r) == 0;
 }
 
 struct Output {
@@ -102,23 +97,26 @@ int main(int argc, char** argv) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (long(getppid()) != game) return 65;
     signal(SIGPIPE, SIG_DFL);
-    // Nothing of the game's but the file and the pipe.
-    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    // Nothing of the game's but the file and the pipe, and nothing gained
+    // by anything it might run.
+    close_range(3, ~0U, 0);
+    prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
 
-    Limit(RLIMIT_CORE, 0);
-    Limit(RLIMIT_FSIZE, 0);
-    Limit(RLIMIT_NOFILE, kuvo::kDecoderOpenFiles);
+    bool bounded = Limit(RLIMIT_CORE, 0) && Limit(RLIMIT_FSIZE, 0) &&
+                   Limit(RLIMIT_NOFILE, rlim_t(kuvo::kDecoderOpenFiles));
 #if !defined(ZINDLE_ADDRESS_SANITIZER)
     // AddressSanitizer reserves terabytes of address space for its shadow:
     // its builds go without this one.
-    Limit(RLIMIT_AS, rlim_t(kuvo::kDecoderAddressSpace));
+    bounded = bounded && Limit(RLIMIT_AS, rlim_t(kuvo::kDecoderAddressSpace));
 #endif
+    if (!bounded) return 67;
     Output out{0.0};
     RaiseProcessorLimit(out);
 
+    // From the file's first byte, whatever the game's handle had read.
+    if (lseek(STDIN_FILENO, 0, SEEK_SET) != 0) return 66;
     FILE* f = fdopen(STDIN_FILENO, "rb");
     if (!f) return 66;
-    std::rewind(f);
     const KuvoPieceResult result = KuvoDecodePiece(f, repeat == 1, 0, Put, &out);
     std::fclose(f);
     return result == KuvoPieceResult::Ended ? 0 : result == KuvoPieceResult::Refused ? 1 : 2;

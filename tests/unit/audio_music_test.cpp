@@ -265,6 +265,39 @@ TEST_F(AudioMusic, ChainedLinksPlayWhateverTheirLayout) {
     EXPECT_TRUE(std::equal(whole.begin(), whole.end(), looped.values.begin() + long(whole.size())));
 }
 
+// The same kind of chain played as the game plays it, a step every few
+// milliseconds with the source playing: a link of another layout waits for
+// the queue before it to play out, and nothing is refused or lost.
+TEST_F(AudioMusic, ALayoutChangeWaitsForTheQueueToPlayOut) {
+    const std::string a = dir_ + "/a.ogg", mono = dir_ + "/mono.ogg", mixed = dir_ + "/mixed.ogg";
+    ASSERT_TRUE(WriteOgg(a, 2, 44100, Sine(22050, 2, 50, 8000)));
+    ASSERT_TRUE(WriteOgg(mono, 1, 22050, Sine(11025, 1, 50, 8000)));
+    ASSERT_TRUE(WriteChainedOgg(mixed, {a, mono, a}));
+    std::vector<int16_t> whole = StreamedOgg(a, 0, SIZE_MAX);
+    const std::vector<int16_t> middle = StreamedOgg(mono, 0, SIZE_MAX);
+    whole.insert(whole.end(), middle.begin(), middle.end());
+    whole.insert(whole.end(), whole.begin(), whole.begin() + 2 * 22050);
+
+    std::vector<int16_t> heard;
+    const std::string log = Logged([&] {
+        ASys.PlayMusic_Ogg_Sys(mixed.c_str(), 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline && (ASys.MusicMode == 2 || Queued() > 0)) {
+            const long queued = MusicBlocksQueued;
+            ASys.HandleMusicSys();
+            if (MusicBlocksQueued != queued) {
+                const ALuint buffer = MusicBuffer[(ASys.MusicNextBuffer + kuvo::kMusicBuffers - 1) % kuvo::kMusicBuffers];
+                heard.insert(heard.end(), MusicStreamBlock, MusicStreamBlock + BufferInt(buffer, AL_SIZE) / 2);
+            }
+            if (ASys.MusicMode != 2 && SourceInt(kuvo::kMusicSource, AL_SOURCE_STATE) != AL_PLAYING) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    EXPECT_EQ(log, "");
+    EXPECT_EQ(heard, whole);
+    EXPECT_EQ(MusicBufferStats[4], 44100);
+}
+
 // A file the decoder refuses ends its piece before its first block with one
 // line, as a decoder that dies then does; files of more than two channels
 // among them.
@@ -323,7 +356,9 @@ TEST_F(AudioMusic, AThousandStartsKeepTheFileCount) {
         }
     });
     EXPECT_EQ(OpenFdCount(), fds + 1);  // the running piece's file, or its decoder's pipe
-    EXPECT_LE(ChildProcesses().size(), 1u);
+    // The running piece's decoder, and at most the one ended last, which the
+    // game's next update reaps: they never pile up.
+    EXPECT_LE(ChildProcesses().size(), 2u);
     ThisGame.StopMusic();
     EXPECT_EQ(OpenFdCount(), fds);
     EXPECT_TRUE(NoChildProcessesWithin(2));
