@@ -356,9 +356,9 @@ TEST_F(AudioMusic, AThousandStartsKeepTheFileCount) {
         }
     });
     EXPECT_EQ(OpenFdCount(), fds + 1);  // the running piece's file, or its decoder's pipe
-    // The running piece's decoder, and at most the one ended last, which the
-    // game's next update reaps: they never pile up.
-    EXPECT_LE(ChildProcesses().size(), 2u);
+    // The running piece's decoder, and the few ended last that have not
+    // gone yet (each start reaps those that have): 250 starts never pile up.
+    EXPECT_LT(ChildProcesses().size(), 25u);
     ThisGame.StopMusic();
     EXPECT_EQ(OpenFdCount(), fds);
     EXPECT_TRUE(NoChildProcessesWithin(2));
