@@ -118,6 +118,9 @@ public:
     // Gives the file `from` the name `to`, replacing a file of that name: 1
     // done, 0 when there is no file `from` (nor at the end of a symbolic
     // link of that name, which then stays), -1 when it cannot be renamed.
+    // When `to` is `from` with an ending and `from` is a link to a file, the
+    // file is renamed instead, beside itself with that ending: the link
+    // stays.
     int RenameFile_Sys(char const* from, char const* to);
 
     // ---- sound effects and music

@@ -9,10 +9,15 @@
 // one the system would give, so anything else (a pipe, a device) gets the
 // system's own, and a file that grew behind the handle is asked again.
 // A file written through a symbolic link lands at the link's target, and the
-// link stays: players keep their saves elsewhere behind links.
+// link stays: players keep their saves elsewhere behind links. Its bytes go
+// to a file of a name of its own beside that target, so two games saving one
+// file at once (linked from two folders) each write their own and the last
+// rename wins whole; that file is made new, never opened through a link
+// planted at its name, and takes the replaced file's mode and owner.
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -94,9 +99,14 @@ bool KuvoLinkToNothing(const char* path) {
 
 namespace {
 
-// Bytes go to this name beside the target and are renamed over it at close:
-// the same folder, so the rename replaces the file in one step.
-constexpr const char* kPartSuffix = ".part";
+// Bytes go to a name beside the target, this ending and six characters drawn
+// for each save, and are renamed over it at close: the same folder, so the
+// rename replaces the file in one step.
+constexpr const char* kPartSuffix = ".part-";
+constexpr int kPartLetters = 6;
+// Names tried before a save gives up: each is taken only by a save under
+// way, a file left by one that died, or something planted there.
+constexpr int kPartTries = 100;
 
 bool Writing = false;      // the open stream is a file being written
 bool WriteFailed = false;  // a write to it did not take
@@ -137,6 +147,61 @@ void FinishWrite(FILE* f) {
     }
 }
 
+// Six letters or digits for a part file's name: a different draw at every
+// call, and in every process however close in time, since no two running
+// games share a process ID.
+std::string PartLetters() {
+    static uint64_t count = 0;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    uint64_t x = static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+    x ^= static_cast<uint64_t>(getpid()) << 40;
+    x += ++count * 0x9E3779B97F4A7C15u;
+    // splitmix64's finish spreads every input bit over the letters.
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+    x ^= x >> 31;
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string letters;
+    for (int i = 0; i < kPartLetters; ++i, x /= 62) letters += kLetters[x % 62];
+    return letters;
+}
+
+// Gives a part file the owner and mode of the file it is to replace. The
+// owner as far as the system lets this user (root keeps another user's file
+// theirs; anyone keeps a group they belong to), which is never a reason to
+// lose a save; the mode always, since a private file must not come back
+// readable by others.
+bool TakeOwnerAndMode(int fd, const struct stat& old) {
+    const bool owned = fchown(fd, old.st_uid, old.st_gid) == 0 || fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
+    static_cast<void>(owned);
+    return fchmod(fd, old.st_mode & 07777) == 0;
+}
+
+// Makes the part file for target at a name no one else holds, PartPath, and
+// opens it; null when it cannot, with nothing left behind. O_EXCL makes it
+// new: a link (or anything) already at the name is passed over, never
+// written through. Replacing a file, it starts readable by this user alone
+// until it has that file's owner and mode; a new file is made as any new
+// file is (the umask applies).
+FILE* OpenPartFile(const std::string& target) {
+    struct stat old;
+    const bool replacing = lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < kPartTries; ++tries) {
+        PartPath = target + kPartSuffix + PartLetters();
+        fd = open(PartPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, replacing ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST) return nullptr;
+    }
+    if (fd < 0) return nullptr;
+    FILE* f = !replacing || TakeOwnerAndMode(fd, old) ? fdopen(fd, "wb") : nullptr;
+    if (f == nullptr) {
+        close(fd);
+        unlink(PartPath.c_str());
+    }
+    return f;
+}
+
 // Ends work on the open file, if any: a written one is committed over its
 // target, a read one closed.
 void CloseOpenFile() {
@@ -168,8 +233,7 @@ int KUVOSys::WriteFile_Sys(char const* path) {
         return 0;
     }
     TargetPath = KuvoWriteTarget(path);
-    PartPath = TargetPath + kPartSuffix;
-    MyOpenFile = std::fopen(PartPath.c_str(), "wb");
+    MyOpenFile = OpenPartFile(TargetPath);
     if (MyOpenFile == nullptr) {
         Report("Error Writing File");
         return 0;

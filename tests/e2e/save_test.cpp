@@ -3,7 +3,8 @@
 // hand, some beyond their range) keeps the user ID and scores, shows the
 // setting and writes every value back as it found it; a third shows that F1
 // turns the statistics line on from a hand-edited switch value. Files kept
-// in another folder behind symbolic links are written at the links' targets.
+// in another folder behind symbolic links are written at the links' targets,
+// and damaged ones there are kept aside there.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -23,6 +24,29 @@ namespace {
 namespace fs = std::filesystem;
 
 const char kSaveName[] = "Save_559_Zindle_Flaps.sav";
+const std::string kNames[2] = {"Settings.sav", kSaveName};
+const size_t kSizes[2] = {4496u, 90788u};
+
+// A folder of the player's own, away from the game's.
+struct Away {
+    std::string Dir = testsupport::MakeTempDir("zindle-e2e-away");
+    ~Away() { testsupport::RemoveTree(Dir); }
+};
+
+// Links the game's two files to the same names in the folder away: the
+// settings through an absolute link, the save file through a relative one.
+void LinkFilesAway(const std::string& gameDir, const std::string& awayDir) {
+    fs::create_symlink(awayDir + "/" + kNames[0], gameDir + "/" + kNames[0]);
+    fs::create_symlink(fs::relative(awayDir, gameDir) / kNames[1], gameDir + "/" + kNames[1]);
+}
+
+// Names in a folder that only a save under way would have left.
+std::vector<std::string> PartFilesIn(const std::string& dir) {
+    std::vector<std::string> parts;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().find(".part") != std::string::npos) parts.push_back(e.path());
+    return parts;
+}
 
 void PutIntAt(std::string& bytes, size_t offset, int value) {
     const unsigned v = static_cast<unsigned>(value);
@@ -128,8 +152,7 @@ TEST(E2ESave, FilesLandBesideTheBinaryAndSurviveARestart) {
     save2.replace(400, 4, changedSave, 400, 4);
     EXPECT_EQ(-1, FirstDifference(changedSave, save2));
     // Nothing is left beside the files but what the game writes.
-    for (const fs::directory_entry& e : fs::directory_iterator(second.Dir()))
-        EXPECT_EQ(std::string::npos, e.path().filename().string().find(".part")) << e.path();
+    EXPECT_EQ(std::vector<std::string>(), PartFilesIn(second.Dir()));
 
     // A statistics switch of 5 reads as off, so F1 turns the line on; the
     // value stays in the file.
@@ -154,36 +177,28 @@ TEST(E2ESave, FilesLandBesideTheBinaryAndSurviveARestart) {
 // the targets with what it saves. The links stay links throughout.
 TEST(E2ESave, FilesBehindSymbolicLinksAreWrittenAtTheirTargets) {
     REQUIRE_DISPLAY();
-    struct Away {
-        std::string Dir = testsupport::MakeTempDir("zindle-e2e-away");
-        ~Away() { testsupport::RemoveTree(Dir); }
-    } away;
+    Away away;
     ASSERT_FALSE(away.Dir.empty());
-    const std::string names[2] = {"Settings.sav", kSaveName};
-    const size_t sizes[2] = {4496u, 90788u};
     auto inode = [&](int f) {
         struct stat st {};
-        return stat((away.Dir + "/" + names[f]).c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+        return stat((away.Dir + "/" + kNames[f]).c_str(), &st) == 0 ? st.st_ino : ino_t(0);
     };
     std::string id;
     ino_t before[2] = {0, 0};
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run == 0 ? "the first run" : "the second run");
         e2e::GameProcess game;
-        fs::create_symlink(away.Dir + "/" + names[0], game.Dir() + "/" + names[0]);
-        fs::create_symlink(fs::relative(away.Dir, game.Dir()) / names[1], game.Dir() + "/" + names[1]);
+        LinkFilesAway(game.Dir(), away.Dir);
         const std::string out = RunAndQuit(game, false);
         for (const char* absent : {"Error Writing File", "Kept Rejected"})
             EXPECT_EQ(std::string::npos, out.find(absent)) << absent << "\n" << out;
         for (int f = 0; f < 2; ++f) {
-            EXPECT_TRUE(fs::is_symlink(game.Dir() + "/" + names[f])) << names[f];
-            EXPECT_EQ(sizes[f], e2e::ReadBytes(away.Dir + "/" + names[f]).size()) << names[f];
-            EXPECT_NE(before[f], inode(f)) << names[f] << " was not written";
+            EXPECT_TRUE(fs::is_symlink(game.Dir() + "/" + kNames[f])) << kNames[f];
+            EXPECT_EQ(kSizes[f], e2e::ReadBytes(away.Dir + "/" + kNames[f]).size()) << kNames[f];
+            EXPECT_NE(before[f], inode(f)) << kNames[f] << " was not written";
         }
-        for (const std::string& dir : {away.Dir, game.Dir()})
-            for (const fs::directory_entry& e : fs::directory_iterator(dir))
-                EXPECT_EQ(std::string::npos, e.path().filename().string().find(".part")) << e.path();
-        const std::string settings = e2e::ReadBytes(away.Dir + "/" + names[0]);
+        for (const std::string& dir : {away.Dir, game.Dir()}) EXPECT_EQ(std::vector<std::string>(), PartFilesIn(dir));
+        const std::string settings = e2e::ReadBytes(away.Dir + "/" + kNames[0]);
         if (run == 0) {
             EXPECT_NE(std::string::npos, out.find("> Reset User\n")) << out;
             id = UserIdOf(out);
@@ -191,7 +206,7 @@ TEST(E2ESave, FilesBehindSymbolicLinksAreWrittenAtTheirTargets) {
             // The player lowers the effects volume in the file kept away.
             std::string changed = settings;
             PutIntAt(changed, 0, 3);
-            std::ofstream(away.Dir + "/" + names[0], std::ios::binary | std::ios::trunc) << changed;
+            std::ofstream(away.Dir + "/" + kNames[0], std::ios::binary | std::ios::trunc) << changed;
         } else {
             EXPECT_EQ(id, UserIdOf(out)) << out;
             for (const char* absent : {"Reset User", "Error Reading File", "Checksum Error"})
@@ -200,6 +215,38 @@ TEST(E2ESave, FilesBehindSymbolicLinksAreWrittenAtTheirTargets) {
         }
         for (int f = 0; f < 2; ++f) before[f] = inode(f);
     }
+}
+
+// Both files kept away behind links are damaged there (the settings cut
+// short, the save file's checksums wrong): the game keeps each aside beside
+// itself, in the folder away, and writes the fresh file through the link,
+// which stays as it was. The game's folder gets neither the kept copies nor
+// files in place of the links.
+TEST(E2ESave, ADamagedFileBehindALinkIsKeptAsideBesideItsTarget) {
+    REQUIRE_DISPLAY();
+    Away away;
+    ASSERT_FALSE(away.Dir.empty());
+    const std::string damaged[2] = {std::string(100, 'Z'), std::string(kSizes[1], 'Z')};
+    for (int f = 0; f < 2; ++f) std::ofstream(away.Dir + "/" + kNames[f], std::ios::binary) << damaged[f];
+    e2e::GameProcess game;
+    LinkFilesAway(game.Dir(), away.Dir);
+    std::string links[2];
+    for (int f = 0; f < 2; ++f) links[f] = fs::read_symlink(game.Dir() + "/" + kNames[f]).string();
+
+    const std::string out = RunAndQuit(game, false);
+    for (const char* absent : {"Error Writing File", "Error Keeping Rejected"})
+        EXPECT_EQ(std::string::npos, out.find(absent)) << absent << "\n" << out;
+    for (int f = 0; f < 2; ++f) {
+        SCOPED_TRACE(kNames[f]);
+        const std::string rejected = kNames[f] + ".rejected";
+        EXPECT_NE(std::string::npos, out.find("> Kept Rejected " + kNames[f] + " as " + rejected + "\n")) << out;
+        std::error_code notALink;
+        EXPECT_EQ(links[f], fs::read_symlink(game.Dir() + "/" + kNames[f], notALink).string());
+        EXPECT_EQ(damaged[f], e2e::ReadBytes(away.Dir + "/" + rejected));
+        EXPECT_EQ(kSizes[f], e2e::ReadBytes(away.Dir + "/" + kNames[f]).size());
+        EXPECT_FALSE(fs::exists(fs::symlink_status(game.Dir() + "/" + rejected)));
+    }
+    for (const std::string& dir : {away.Dir, game.Dir()}) EXPECT_EQ(std::vector<std::string>(), PartFilesIn(dir));
 }
 
 }  // namespace

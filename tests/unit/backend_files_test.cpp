@@ -1,6 +1,8 @@
 // The backend's single open file: byte order, short and missing files, lines,
-// positions, a written file that replaces the old one only once complete, and
-// one left open at the end. Every file lives in the test's own scratch folder.
+// positions, a written file that replaces the old one only once complete
+// (keeping its mode and owner, whoever else saves it at the same moment), one
+// left open at the end, and a file kept aside. Every file lives in the test's
+// own scratch folder.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +10,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
@@ -17,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,6 +49,12 @@ protected:
     void Put(const std::string& name, const std::string& bytes) const {
         std::ofstream out(Path(name), std::ios::binary);
         out << bytes;
+    }
+    // The names in a folder: what a save left there.
+    std::set<std::string> Names(const std::string& folder) const {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(Path(folder))) names.insert(e.path().filename());
+        return names;
     }
     std::string dir_;
 };
@@ -467,6 +477,213 @@ TEST_F(BackendFiles, AFileWrittenThroughALinkLandsAtItsTargetAndTheLinkStays) {
         }
         for (const auto& e : fs::recursive_directory_iterator(dir_))
             EXPECT_EQ(std::string::npos, e.path().string().find(".part")) << e.path();
+    }
+}
+
+// A save lands whole at its target (through a link, beside the link's
+// target) with the mode of the file it replaces, and, saved by root, its
+// owner; a new file gets the mode the umask leaves. A link planted at the
+// name the part file once had is never written through. Nothing is left
+// beside the file but what was there.
+TEST_F(BackendFiles, ASavedFileKeepsTheModeAndOwnerOfTheFileItReplaces) {
+    namespace fs = std::filesystem;
+    constexpr int kNew = -1;  // no file there before the save
+    const struct {
+        const char* What;
+        bool Linked;     // saved as game/save, a link to away/real
+        int Mode;        // of the file before, or kNew
+        bool OtherUser;  // the file belongs to uid and gid 65534 (root only)
+        bool Planted;    // a link at the target's name with ".part" added
+        int Expected;    // the mode after the save
+    } cases[] = {
+        {"a private file", false, 0600, false, false, 0600},
+        {"a private file behind a link", true, 0600, false, false, 0600},
+        {"a file its group shares", false, 0660, false, false, 0660},
+        {"a file nobody may write", true, 0444, false, false, 0444},
+        {"a new file", false, kNew, false, false, 0640},
+        {"a new file behind a link", true, kNew, false, false, 0640},
+        {"another user's private file", false, 0600, true, false, 0600},
+        {"another user's private file behind a link", true, 0600, true, false, 0600},
+        {"a link planted at the part file's old name", false, 0600, false, true, 0600},
+        {"a link planted at the part file's old name behind a link", true, 0600, false, true, 0600},
+    };
+    const mode_t oldMask = umask(027);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (c.OtherUser && geteuid() != 0) {
+            std::printf("[ SKIPPED  ] %s: only root can give a file to another user\n", c.What);
+            continue;
+        }
+        fs::remove_all(dir_);
+        fs::create_directories(Path("game"));
+        fs::create_directories(Path("away"));
+        const std::string target = c.Linked ? "away/real" : "game/save";
+        if (c.Linked) fs::create_symlink("../away/real", Path("game/save"));
+        if (c.Mode != kNew) {
+            Put(target, "old");
+            ASSERT_EQ(0, chmod(Path(target).c_str(), c.Mode));
+            if (c.OtherUser) {
+                ASSERT_EQ(0, chown(Path(target).c_str(), 65534, 65534));
+            }
+        }
+        Put("victim", "victim");
+        if (c.Planted) fs::create_symlink(Path("victim"), Path(target + ".part"));
+        const std::set<std::string> before[2] = {Names("game"), Names("away")};
+
+        int opened = -1;
+        const std::string out = Printed([&] {
+            opened = ASys.WriteFile_Sys(Path("game/save").c_str());
+            ASys.WriteInt_Sys(7);
+            ASys.CloseFile_Sys();
+        });
+        EXPECT_EQ("", out);
+        EXPECT_EQ(1, opened);
+        EXPECT_EQ(Bytes({7, 0, 0, 0}), Contents(target));
+        struct stat st {};
+        ASSERT_EQ(0, lstat(Path(target).c_str(), &st));
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(c.Expected, int(st.st_mode & 07777)) << std::oct << (st.st_mode & 07777);
+        EXPECT_EQ(c.OtherUser ? 65534u : geteuid(), st.st_uid);
+        EXPECT_EQ(c.OtherUser ? 65534u : getegid(), st.st_gid);
+        EXPECT_EQ(c.Linked, fs::is_symlink(Path("game/save")));
+        EXPECT_EQ(Bytes({'v', 'i', 'c', 't', 'i', 'm'}), Contents("victim"));
+        if (c.Planted) {
+            EXPECT_TRUE(fs::is_symlink(Path(target + ".part")));
+        }
+        std::set<std::string> after[2] = {before[0], before[1]};
+        after[c.Linked ? 1 : 0].insert(c.Linked ? "real" : "save");
+        EXPECT_EQ(after[0], Names("game"));
+        EXPECT_EQ(after[1], Names("away"));
+    }
+    umask(oldMask);
+}
+
+// Two games share one file through links from two folders and save it at
+// the same moment, over and over: each save lands whole (the file is always
+// one game's bytes, never a mix), neither reports an error, and no part file
+// is left in any folder.
+TEST_F(BackendFiles, TwoGamesSavingOneFileAtOnceEachLandWhole) {
+    namespace fs = std::filesystem;
+    constexpr int kRounds = 60;
+    constexpr int kInts = 1 << 18;  // a megabyte each
+    fs::create_directories(Path("one"));
+    fs::create_directories(Path("two"));
+    fs::create_directories(Path("away"));
+    fs::create_symlink(Path("away/shared"), Path("one/Settings.sav"));
+    fs::create_symlink("../away/shared", Path("two/Settings.sav"));
+    Put("away/shared", "old");
+    ASSERT_EQ(0, chmod(Path("away/shared").c_str(), 0600));
+    Bytes payload[2];
+    for (int game = 0; game < 2; ++game) {
+        for (int i = 0; i < kInts; ++i) {
+            const uint32_t v = uint32_t(i) * 2u + uint32_t(game);
+            for (int shift = 0; shift < 32; shift += 8) payload[game].push_back((v >> shift) & 255u);
+        }
+    }
+    const std::string saves[2] = {Path("one/Settings.sav"), Path("two/Settings.sav")};
+    const std::string logs[2] = {Path("log-one"), Path("log-two")};
+    ASys.CloseFile_Sys();
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(::testing::Message() << "round " << round);
+        // Both games wait at a gate the test opens for both at once.
+        int gate[2];
+        ASSERT_EQ(0, pipe(gate));
+        pid_t games[2];
+        for (int game = 0; game < 2; ++game) {
+            std::fflush(stdout);
+            games[game] = fork();
+            ASSERT_GE(games[game], 0);
+            if (games[game] == 0) {
+                close(gate[1]);
+                const int log = open(logs[game].c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                if (log < 0 || dup2(log, STDOUT_FILENO) < 0) _exit(2);
+                char ignored;
+                if (read(gate[0], &ignored, 1) != 0) _exit(3);
+                if (ASys.WriteFile_Sys(saves[game].c_str()) != 1) _exit(4);
+                for (int i = 0; i < kInts; ++i) ASys.WriteInt_Sys(i * 2 + game);
+                ASys.CloseFile_Sys();
+                _exit(0);
+            }
+        }
+        close(gate[0]);
+        close(gate[1]);
+        for (pid_t g : games) {
+            int status = -1;
+            ASSERT_EQ(g, waitpid(g, &status, 0));
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        const Bytes now = Contents("away/shared");
+        EXPECT_TRUE(now == payload[0] || now == payload[1]) << now.size() << " bytes, neither game's";
+        for (const std::string& log : logs) {
+            std::ifstream in(log);
+            EXPECT_EQ("", std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        }
+        struct stat st {};
+        ASSERT_EQ(0, stat(Path("away/shared").c_str(), &st));
+        EXPECT_EQ(0600, int(st.st_mode & 07777));
+        EXPECT_EQ(std::set<std::string>{"shared"}, Names("away"));
+        EXPECT_EQ(std::set<std::string>{"Settings.sav"}, Names("one"));
+        EXPECT_EQ(std::set<std::string>{"Settings.sav"}, Names("two"));
+        EXPECT_TRUE(fs::is_symlink(saves[0]) && fs::is_symlink(saves[1]));
+        if (HasFailure()) break;
+    }
+}
+
+// A file kept aside (as a refused save is) is renamed beside itself, and one
+// behind a link beside its target, in the target's own folder: the link
+// stays, so the next save goes through it again. A link to anything but a
+// file is moved as the link itself; a link to no file yet, and no file at
+// all, leave nothing to keep.
+TEST_F(BackendFiles, AFileKeptAsideBehindALinkIsKeptBesideItsTarget) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* What;
+        std::string LinkTo;  // what game/save points at; "" for a plain file, "-" for nothing there
+        int Result;
+        std::string KeptAt;  // where the damaged bytes are kept; "" for nowhere
+        bool LinkStays;      // game/save is still a link
+        bool LinkMoved;      // game/save.rejected is the link
+    } cases[] = {
+        {"a plain file", "", 1, "game/save.rejected", false, false},
+        {"nothing", "-", 0, "", false, false},
+        {"a link to a file elsewhere", "@/away/real", 1, "away/real.rejected", true, false},
+        {"a relative link", "../away/real", 1, "away/real.rejected", true, false},
+        {"a chain of links", "hop", 1, "away/real.rejected", true, false},
+        {"a link to no file yet", "../away/new", 0, "", true, false},
+        {"a link to a device", "/dev/null", 1, "", false, true},
+        {"a link to itself", "save", 1, "", false, true},
+        {"a link to a folder", "@/away", 1, "", false, true},
+    };
+    const Bytes damaged = {'d', 'a', 'm', 'a', 'g', 'e', 'd'};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        fs::remove_all(dir_);
+        fs::create_directories(Path("game"));
+        fs::create_directories(Path("away"));
+        Put("away/real", "damaged");
+        fs::create_symlink(Path("away/real"), Path("game/hop"));
+        if (c.LinkTo.empty()) Put("game/save", "damaged");
+        if (!c.LinkTo.empty() && c.LinkTo != "-")
+            fs::create_symlink(c.LinkTo[0] == '@' ? dir_ + c.LinkTo.substr(1) : c.LinkTo, Path("game/save"));
+
+        EXPECT_EQ(c.Result, ASys.RenameFile_Sys(Path("game/save").c_str(), Path("game/save.rejected").c_str()));
+        if (!c.KeptAt.empty()) {
+            EXPECT_EQ(damaged, Contents(c.KeptAt));
+        }
+        EXPECT_EQ(c.LinkStays, fs::is_symlink(Path("game/save")));
+        EXPECT_EQ(c.LinkMoved, fs::is_symlink(Path("game/save.rejected")));
+        EXPECT_EQ(c.KeptAt != "away/real.rejected", fs::exists(Path("away/real")));
+        EXPECT_FALSE(fs::exists(Path("away/new")));
+        if (c.LinkStays && c.Result == 1) {
+            // The next save lands at the target again, through the link.
+            Printed([&] {
+                EXPECT_EQ(1, ASys.WriteFile_Sys(Path("game/save").c_str()));
+                ASys.WriteInt_Sys(7);
+                ASys.CloseFile_Sys();
+            });
+            EXPECT_EQ(Bytes({7, 0, 0, 0}), Contents("away/real"));
+            EXPECT_TRUE(fs::is_symlink(Path("game/save")));
+        }
     }
 }
 
