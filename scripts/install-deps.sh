@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Zindle Flaps needs to build, play and test.
-# Usage: scripts/install-deps.sh [--test]   (--test adds the headless test tools
-# and fetches the decoders' Debian sources for the fuzz build)
+# Usage: scripts/install-deps.sh [--test]   (--test adds the headless test tools,
+# fetches the decoders' Debian sources for the fuzz build and builds nginx from
+# the upstream source in Debian's nginx package for the nginx test)
 set -euo pipefail
 
 BUILD_PKGS=(g++ cmake make pkg-config libglfw3-dev libgl1-mesa-dev liblodepng-dev libstb-dev
@@ -12,7 +13,10 @@ BUILD_PKGS=(g++ cmake make pkg-config libglfw3-dev libgl1-mesa-dev liblodepng-de
 # source needs dpkg-dev to unpack the decoders' sources. nginx is for the test
 # that runs the shipped proxy configuration on a private nginx of its own;
 # whether Debian also starts the system service does not matter to it.
-TEST_PKGS=(xvfb xauth xdotool openbox wmctrl x11-utils sox clang libclang-rt-dev dpkg-dev nginx)
+# libpcre2-dev is for the nginx built from upstream's source beside it (the
+# configuration's regular expressions and its if and return need PCRE).
+TEST_PKGS=(xvfb xauth xdotool openbox wmctrl x11-utils sox clang libclang-rt-dev dpkg-dev nginx
+           libpcre2-dev)
 
 pkgs=("${BUILD_PKGS[@]}")
 if [[ "${1:-}" == "--test" ]]; then pkgs+=("${TEST_PKGS[@]}"); fi
@@ -28,4 +32,7 @@ if [[ ${#missing[@]} -gt 0 ]]; then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-if [[ "${1:-}" == "--test" ]]; then "$(dirname "$0")/fuzz-sources.sh"; fi
+if [[ "${1:-}" == "--test" ]]; then
+  "$(dirname "$0")/fuzz-sources.sh"
+  "$(dirname "$0")/upstream-nginx.sh"
+fi

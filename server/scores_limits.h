@@ -35,14 +35,15 @@ constexpr int kAcceptRetryMs = 50;         // pause before accepting again when 
 
 // ---- HTTP limits
 constexpr size_t kHeadMax = 8192;          // request line and headers; the game's are under 512 bytes
-// The same from a trusted proxy, which rewrites what it passes on: nginx with
-// the shipped deploy/nginx/zindle-scores.conf takes a head of up to 17,408
-// bytes (its 1 KB buffer and two of 8 KB) and 2,048 header lines, and writes
-// each line back a little longer (": " and CRLF, 2 bytes at most a line), with
-// its own X-Forwarded-For and, for a request without one, a Host: under
-// 21,700 bytes. A head nginx passes on is then never too long here, and the
-// limits a client behind it meets are nginx's.
-constexpr size_t kProxyHeadMax = 24576;
+// What nginx holds of a head under the shipped deploy/nginx/zindle-scores.conf
+// (client_header_buffer_size 1k, large_client_header_buffers 2 8k).
+constexpr size_t kNginxHeadMax = 1024 + 2 * 8192;
+// A trusted proxy's head: nginx writes a header line "a" LF (a bare name, which
+// it takes) as "a: " CRLF, so kNginxHeadMax bytes of them leave it 5/2 as long,
+// with its own Host and X-Forwarded-For (43,568 bytes at most). Room for that
+// leaves a client behind nginx to meet nginx's limits alone.
+constexpr size_t kProxyHeadMax = 48 * 1024;
+static_assert(kProxyHeadMax >= kNginxHeadMax / 2 * 5 + 128, "a head nginx passes on must never be too long");
 constexpr size_t kBodyMax = 1024;          // request bodies; the game sends none
 constexpr size_t kRequestLineMethodMax = 16;  // letters of a method before the request line is refused
 constexpr size_t kHostMax = 253 + 6;       // a Host value: a DNS name (253) and ":65535", the game's longest

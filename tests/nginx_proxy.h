@@ -2,7 +2,8 @@
 // shipped deploy/nginx/zindle-scores.conf with its two ports moved to free
 // loopback ones, inside a minimal top-level configuration in a private
 // prefix, started as our own child and stopped by its pid. It never reads,
-// signals or writes anything of a system nginx.
+// signals or writes anything of a system nginx. The system's nginx by
+// default, or any other binary (such as one built from upstream's source).
 #pragma once
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -76,11 +78,12 @@ public:
     static constexpr int kStartLimitMs = 5000;
     static constexpr int kStopLimitMs = 5000;
 
-    // nginx with the shipped file `shipped` in front of a server on
-    // 127.0.0.1:upstreamPort, with `workers` worker processes. port() is 0
-    // and error() says why when it could not be started.
-    NginxProxy(const std::string& shipped, int upstreamPort, int workers = 1) {
-        binary_ = FindNginx();
+    // nginx (`binary`) with the shipped file `shipped` in front of a server
+    // on 127.0.0.1:upstreamPort, with `workers` worker processes. port() is
+    // 0 and error() says why when it could not be started.
+    NginxProxy(const std::string& shipped, int upstreamPort, int workers = 1,
+               const std::string& binary = FindNginx())
+        : binary_(binary) {
         dir_ = MakeTempDir("zindle-nginx");
         if (binary_.empty() || dir_.empty()) {
             error_ = binary_.empty() ? "nginx is not installed" : "no temporary folder";
@@ -101,7 +104,7 @@ public:
                 error_ = shipped + " does not say \"listen 80;\" exactly once";
                 return;
             }
-            if (!WriteConfiguration(moved, workers)) return;
+            if (!WriteConfiguration("nginx", moved, workers)) return;
             if (Start()) {
                 port_ = port;
                 error_.clear();
@@ -121,20 +124,36 @@ public:
 
     // What `nginx -t` says of the configuration as it was last written; its
     // exit status in `status` (-1 when it could not be run).
-    std::string Check(int& status) const {
-        status = -1;
-        const std::string out = dir_ + "/check.log";
-        const pid_t pid = Spawn({"-t"}, out);
-        if (pid > 0 && waitpid(pid, &status, 0) == pid) status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return ReadWhole(out);
+    std::string Check(int& status) const { return Test("nginx", status); }
+
+    // Whether this nginx takes `directive` (such as "max_headers 1000;")
+    // inside http {}: one that does not know it fails `nginx -t`.
+    bool Takes(const std::string& directive) {
+        if (!WriteConfiguration("probe", directive + "\n", 1)) return false;
+        int status = -1;
+        Test("probe", status);
+        return status == 0;
     }
 
     // The access log, one line a request: client, status, upstream, request.
-    std::string AccessLog() const { return ReadWhole(dir_ + "/access.log"); }
+    // nginx writes a request's line when it is done with it, which after a
+    // refusal is only once the client has closed (or its lingering time is
+    // over), so this waits up to kStopLimitMs for `lines` of them.
+    std::string AccessLog(size_t lines = 0) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopLimitMs);
+        std::string log = ReadWhole(dir_ + "/access.log");
+        while (static_cast<size_t>(std::count(log.begin(), log.end(), '\n')) < lines &&
+               std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            log = ReadWhole(dir_ + "/access.log");
+        }
+        return log;
+    }
 
 private:
-    bool WriteConfiguration(const std::string& site, int workers) {
-        std::ofstream(dir_ + "/zindle-scores.conf") << site;
+    // Writes `name`.conf, which includes `site` inside http {}.
+    bool WriteConfiguration(const std::string& name, const std::string& site, int workers) {
+        std::ofstream(dir_ + "/" + name + "-site.conf") << site;
         std::ostringstream top;
         // As root nginx would hand its workers to "nobody", who cannot reach
         // a private prefix; they stay with us instead.
@@ -150,18 +169,27 @@ private:
             top << "    " << kind << "_temp_path " << dir_ << "/" << kind << ";\n";
         top << "    log_format zindle '$remote_addr $status $upstream_addr \"$request\"';\n"
             << "    access_log " << dir_ << "/access.log zindle;\n"
-            << "    include " << dir_ << "/zindle-scores.conf;\n"
+            << "    include " << dir_ << "/" << name << "-site.conf;\n"
             << "}\n";
-        std::ofstream file(dir_ + "/nginx.conf");
+        std::ofstream file(dir_ + "/" + name + ".conf");
         file << top.str();
-        if (!file) error_ = "cannot write " + dir_ + "/nginx.conf";
+        if (!file) error_ = "cannot write " + dir_ + "/" + name + ".conf";
         return static_cast<bool>(file);
     }
 
-    // Runs nginx on our configuration with `extra` arguments, its output
-    // into `output`; the child's pid, or -1.
-    pid_t Spawn(const std::vector<std::string>& extra, const std::string& output) const {
-        std::vector<std::string> args{binary_, "-p", dir_ + "/", "-c", dir_ + "/nginx.conf"};
+    // `nginx -t` on `name`.conf: what it said, its exit status in `status`.
+    std::string Test(const std::string& name, int& status) const {
+        status = -1;
+        const std::string out = dir_ + "/" + name + "-check.log";
+        const pid_t pid = Spawn(name, {"-t"}, out);
+        if (pid > 0 && waitpid(pid, &status, 0) == pid) status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return ReadWhole(out);
+    }
+
+    // Runs nginx on our configuration `name`.conf with `extra` arguments,
+    // its output into `output`; the child's pid, or -1.
+    pid_t Spawn(const std::string& name, const std::vector<std::string>& extra, const std::string& output) const {
+        std::vector<std::string> args{binary_, "-p", dir_ + "/", "-c", dir_ + "/" + name + ".conf"};
         args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(&a[0]);
@@ -185,7 +213,7 @@ private:
     bool Start() {
         const std::string pidFile = dir_ + "/nginx.pid";
         std::remove(pidFile.c_str());
-        pid_ = Spawn({}, dir_ + "/nginx.out");
+        pid_ = Spawn("nginx", {}, dir_ + "/nginx.out");
         if (pid_ < 0) {
             error_ = "cannot start nginx";
             return false;

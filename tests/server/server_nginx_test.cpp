@@ -3,9 +3,15 @@
 // address, a forged X-Forwarded-For never believed, kept connections to the
 // server reused within the server's own limits, and a trickled body cut.
 // Each client binds its own loopback address, so nginx sees distinct clients.
+// Every test runs behind the system's nginx (Debian's, with its patches) and
+// again behind one built from upstream's source without them, which
+// scripts/upstream-nginx.sh builds into nginx-upstream/; where that one is
+// missing its runs are skipped.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -39,19 +45,50 @@ GameSide Player(int n) {
     return g;
 }
 
+enum class Nginx { kSystem, kUpstream };
+
+std::string NginxName(const ::testing::TestParamInfo<Nginx>& info) {
+    return info.param == Nginx::kSystem ? "System" : "Upstream";
+}
+void PrintTo(Nginx nginx, std::ostream* out) {
+    *out << (nginx == Nginx::kSystem ? "the system's nginx" : "nginx built from upstream's source");
+}
+
+// Header lines an nginx that counts them takes: its own default, which the
+// shipped file leaves alone so that nginxes without the count load it too.
+constexpr size_t kNginxLineCap = 1000;
+
+// Header lines of a request head: its lines, less the request line and the
+// empty one that ends it.
+size_t HeaderLineCount(const std::string& head) {
+    const size_t breaks = static_cast<size_t>(std::count(head.begin(), head.end(), '\n'));
+    return breaks < 2 ? 0 : breaks - 2;
+}
+
 // Behind nginx a client has two requests at once, then one a minute, so a
 // client that the server took for another (nginx itself, or an address it
 // made up) would show at once.
-class ServerBehindNginx : public servertest::StoreTest {
+class ServerBehindNginx : public servertest::StoreTest, public ::testing::WithParamInterface<Nginx> {
 protected:
     void SetUp() override {
         StoreTest::SetUp();
-        if (testsupport::FindNginx().empty())
+        const std::string binary = GetParam() == Nginx::kSystem ? testsupport::FindNginx() : ZINDLE_NGINX_UPSTREAM;
+        if (binary.empty())
             GTEST_SKIP() << "nginx is not installed (scripts/install-deps.sh --test installs it)";
+        if (access(binary.c_str(), X_OK) != 0)
+            GTEST_SKIP() << "no nginx built from upstream's source at " << binary
+                         << " (scripts/upstream-nginx.sh builds it, or says why it could not)";
         server_ = std::make_unique<servertest::RunningServer>(store_, 1.0, burst_, "127.0.0.1");
         ASSERT_GT(server_->port(), 0);
-        nginx_ = std::make_unique<testsupport::NginxProxy>(ZINDLE_NGINX_CONF, server_->port());
+        nginx_ = std::make_unique<testsupport::NginxProxy>(ZINDLE_NGINX_CONF, server_->port(), 1, binary);
         ASSERT_GT(nginx_->port(), 0) << nginx_->error();
+        countsLines_ = nginx_->Takes("max_headers " + std::to_string(kNginxLineCap) + ";");
+    }
+
+    // Whether this nginx refuses a head of `head` for its count of header
+    // lines, with its own 400.
+    bool OverLineCap(const std::string& head) const {
+        return countsLines_ && HeaderLineCount(head) > kNginxLineCap;
     }
     void TearDown() override {
         nginx_.reset();
@@ -60,9 +97,12 @@ protected:
     }
 
     double burst_ = 2.0;
+    bool countsLines_ = false;
     std::unique_ptr<servertest::RunningServer> server_;
     std::unique_ptr<testsupport::NginxProxy> nginx_;
 };
+
+INSTANTIATE_TEST_SUITE_P(Nginx, ServerBehindNginx, ::testing::Values(Nginx::kSystem, Nginx::kUpstream), NginxName);
 
 // Who answered each request of `client` in nginx's access log, in order:
 // "200 server" for an answer nginx passed on, "400 nginx" for its own.
@@ -103,14 +143,14 @@ std::vector<int> PipelinedStatuses(int port, const std::string& requests, const 
     return statuses;
 }
 
-TEST_F(ServerBehindNginx, TheShippedFilePassesNginxTestInsideHttp) {
+TEST_P(ServerBehindNginx, TheShippedFilePassesNginxTestInsideHttp) {
     int status = -1;
     const std::string said = nginx_->Check(status);
     EXPECT_EQ(status, 0) << said;
     EXPECT_NE(said.find("test is successful"), std::string::npos) << said;
 }
 
-TEST_F(ServerBehindNginx, ManyClientsAreStoredAndLoggedByTheirOwnAddress) {
+TEST_P(ServerBehindNginx, ManyClientsAreStoredAndLoggedByTheirOwnAddress) {
     constexpr int kClients = 120;
     constexpr int kThreads = 4;
     // Made here: the engine's text helpers share their scratch texts, so
@@ -139,7 +179,7 @@ TEST_F(ServerBehindNginx, ManyClientsAreStoredAndLoggedByTheirOwnAddress) {
 
 // One client naming others in every way: the server counts each request
 // against that client alone (its allowance of two is spent) and logs it so.
-TEST_F(ServerBehindNginx, AForgedForwardedForIsNeverBelieved) {
+TEST_P(ServerBehindNginx, AForgedForwardedForIsNeverBelieved) {
     std::string many;
     for (int i = 0; i < 200; ++i) many += (i ? ", 10.0." : "10.0.") + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1);
     const std::string forged[] = {"203.0.113.9", "198.51.100.1, 203.0.113.9", "garbage", many, ""};
@@ -158,19 +198,26 @@ TEST_F(ServerBehindNginx, AForgedForwardedForIsNeverBelieved) {
 // server and is logged by nginx with its client; everything else reaches the
 // server, with the client's own Host, and is logged by both with the
 // client's address. The heads are nginx's to limit: the server takes from
-// nginx any head nginx passes on.
-TEST_F(ServerBehindNginx, EachCheckIsMadeByNginxOrByTheServerAndLoggedWithItsClient) {
+// nginx any head nginx passes on. An nginx that counts header lines answers
+// a head of more than 1,000 itself, with 400.
+TEST_P(ServerBehindNginx, EachCheckIsMadeByNginxOrByTheServerAndLoggedWithItsClient) {
     const std::string target = TargetOf(GamePayload(GameSide()));
     auto get = [&](const std::string& version, const std::string& headers) {
         return "GET " + target + " " + version + "\r\n" + headers + "Connection: close\r\n\r\n";
     };
     auto at = [&](const std::string& path) { return get("HTTP/1.1", "Host: localhost\r\n").replace(4, 11, path); };
-    // Near the most nginx takes (17,408 bytes in its buffers, less what its
-    // line breaks waste), in as many header lines as it allows, each written
-    // "X:v" with a bare LF, which it passes on as "X: v" with CRLF; it adds
-    // a Host and X-Forwarded-For.
-    const std::string widest = "GET " + target + " HTTP/1.0\n";
-    const std::string widestHead = widest + servertest::HeaderLines(17300 - widest.size() - 1, 2048, ":", "\n") + "\n";
+    // Just under what nginx's buffers hold (less a line break it may waste
+    // where a buffer ends), in the shortest header lines of `sep`, each
+    // with a bare LF: "X" + sep + LF, now and then with a "v". nginx passes
+    // each on as "X: " with CRLF, 5 bytes, and adds a Host and
+    // X-Forwarded-For: a bare name "X" (2 bytes) comes out 5/2 as long.
+    auto shortLines = [&](const std::string& sep) {
+        const std::string line = "GET " + target + " HTTP/1.0\n";
+        const size_t bytes = zscores::kNginxHeadMax - 8 - line.size() - 1;
+        return line + servertest::HeaderLines(bytes, bytes / (2 + sep.size()), sep, "\n") + "\n";
+    };
+    // Who answers, and with what, behind an nginx that does not count header
+    // lines; one that does answers a head of more than 1,000 itself.
     struct Row {
         const char* what;
         std::string request;
@@ -189,11 +236,13 @@ TEST_F(ServerBehindNginx, EachCheckIsMadeByNginxOrByTheServerAndLoggedWithItsCli
         {"an absolute target", "GET http://localhost" + target + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n",
          200, true},
         {"a head of 12,000 bytes", servertest::RequestOfSize(target, 12000, 100), 200, true},
-        {"a head of 17,300 bytes that nginx passes on as about 21,450", widestHead, 200, true},
+        {"a head of 17,400 bytes in lines of \"X:\"", shortLines(":"), 200, true},
+        {"a head of 17,400 bytes in lines of a bare name, passed on 5/2 as long", shortLines(""), 200, true},
+        {"1,000 header lines", servertest::RequestOfSize(target, 6000, kNginxLineCap - 2), 200, true},
+        {"1,001 header lines", servertest::RequestOfSize(target, 6000, kNginxLineCap - 1), 200, true},
         {"HTTP/1.1 without a Host", get("HTTP/1.1", ""), 400, false},
         {"two Hosts", get("HTTP/1.1", "Host: localhost\r\nHost: localhost\r\n"), 400, false},
         {"a head past nginx's buffers", servertest::RequestOfSize(target, 17409, 20), 400, false},
-        {"2,049 header lines", servertest::RequestOfSize(target, 12000, 2049 - 2), 400, false},
         {"a header line of 8,200 bytes", get("HTTP/1.1", "Host: localhost\r\nX-Long: " + std::string(8200, 'l') + "\r\n"),
          400, false},
         {"a URI of 8,500 bytes", "GET /Scores.php?" + std::string(8500, 'u') + " HTTP/1.1\r\nHost: localhost\r\n\r\n",
@@ -212,33 +261,39 @@ TEST_F(ServerBehindNginx, EachCheckIsMadeByNginxOrByTheServerAndLoggedWithItsCli
         {"/x/../Scores.php", at("/x/../Scores.php"), 404, false},
         {"/Scores%2Ephp", at("/Scores%2Ephp"), 404, false},
     };
+    constexpr size_t kRows = sizeof rows / sizeof *rows;
+    std::string answered[kRows];  // each row's line in nginx's log
     std::multiset<std::string> byServer;
-    for (size_t i = 0; i < sizeof rows / sizeof *rows; ++i) {
+    for (size_t i = 0; i < kRows; ++i) {
         SCOPED_TRACE(rows[i].what);
+        const bool counted = OverLineCap(rows[i].request);
+        const int status = counted ? 400 : rows[i].status;
+        answered[i] = std::to_string(status) + (rows[i].server && !counted ? " server" : " nginx");
         const std::string client = Client(int(100 + i));
-        EXPECT_EQ(servertest::Exchange(nginx_->port(), rows[i].request, client).status, rows[i].status);
-        if (rows[i].server) byServer.insert(client);
+        EXPECT_EQ(servertest::Exchange(nginx_->port(), rows[i].request, client).status, status);
+        if (rows[i].server && !counted) byServer.insert(client);
     }
     EXPECT_EQ(servertest::LoggedAddresses(servertest::WaitForLines(*server_, byServer.size())), byServer);
     // nginx logged every request with its own client, and who answered it.
-    const std::string access = nginx_->AccessLog();
-    for (size_t i = 0; i < sizeof rows / sizeof *rows; ++i) {
-        const std::string answered = std::to_string(rows[i].status) + (rows[i].server ? " server" : " nginx");
-        EXPECT_EQ(AnsweredFor(access, Client(int(100 + i))), std::vector<std::string>{answered})
+    const std::string access = nginx_->AccessLog(kRows);
+    for (size_t i = 0; i < kRows; ++i)
+        EXPECT_EQ(AnsweredFor(access, Client(int(100 + i))), std::vector<std::string>{answered[i]})
             << rows[i].what << "\n" << access;
-    }
 }
 
 // Pipelined requests, each on a connection of its own, sent at once: heads
 // the server takes from a client directly (up to its limit, their lines
-// however spaced) pass nginx too. Each client may have all its requests at
-// once.
+// however spaced) pass nginx too, but for one of more than 1,000 header lines
+// on an nginx that counts them, which it answers itself with 400 and then
+// closes the connection. Each client may have all its requests at once.
 class PipelinedBehindNginx : public ServerBehindNginx {
 protected:
     PipelinedBehindNginx() { burst_ = zscores::kKeepAliveMax; }
 };
 
-TEST_F(PipelinedBehindNginx, WhatTheServerTakesDirectlyPassesNginxAloneOrPipelined) {
+INSTANTIATE_TEST_SUITE_P(Nginx, PipelinedBehindNginx, ::testing::Values(Nginx::kSystem, Nginx::kUpstream), NginxName);
+
+TEST_P(PipelinedBehindNginx, WhatTheServerTakesDirectlyPassesNginxAloneOrPipelined) {
     const std::string target = TargetOf(GamePayload(GameSide()));
     struct Row {
         const char* what;
@@ -255,38 +310,46 @@ TEST_F(PipelinedBehindNginx, WhatTheServerTakesDirectlyPassesNginxAloneOrPipelin
         {"5 heads of 8,192 bytes in lines of 4,000", 5, zscores::kHeadMax, 2, ": "},
         {"5 heads of one 8,000-byte line", 5, zscores::kHeadMax, 1, ": "},
         {"8,000 bytes of Name:value lines", 1, 8000, 197, ":"},
-        {"1,000 short header lines", 1, 5400, 1000, ":"},
+        {"1,000 short header lines, Host and Connection among them", 1, 5400, kNginxLineCap - 2, ":"},
         {"the most lines 8,192 bytes carry", 1, zscores::kHeadMax, 1990, ":"},
     };
+    constexpr size_t kRows = sizeof rows / sizeof *rows;
+    std::vector<std::string> answered[kRows];  // nginx's log of each row's requests through it
+    size_t logged = 0;
     std::multiset<std::string> byServer;
-    for (size_t i = 0; i < sizeof rows / sizeof *rows; ++i) {
+    for (size_t i = 0; i < kRows; ++i) {
         const Row& r = rows[i];
         SCOPED_TRACE(r.what);
         std::string requests;
+        std::vector<int> throughNginx;  // up to the first that nginx refuses
         for (int k = 0; k < r.requests; ++k) {
             const std::string one = servertest::RequestOfSize(target, r.head, r.lines, r.sep, k == r.requests - 1);
             ASSERT_EQ(one.size(), r.head);
             requests += one;
+            if (throughNginx.empty() || throughNginx.back() == 200) throughNginx.push_back(OverLineCap(one) ? 400 : 200);
         }
         const std::vector<int> allTaken(static_cast<size_t>(r.requests), 200);
         const std::string direct = Client(int(200 + 2 * i)), proxied = Client(int(201 + 2 * i));
         EXPECT_EQ(PipelinedStatuses(server_->port(), requests, direct), allTaken) << "directly";
-        EXPECT_EQ(PipelinedStatuses(nginx_->port(), requests, proxied), allTaken) << "through nginx";
-        for (int k = 0; k < r.requests; ++k) byServer.insert({direct, proxied});
+        EXPECT_EQ(PipelinedStatuses(nginx_->port(), requests, proxied), throughNginx) << "through nginx";
+        for (int k = 0; k < r.requests; ++k) byServer.insert(direct);
+        for (int status : throughNginx) {
+            if (status == 200) byServer.insert(proxied);
+            answered[i].push_back(status == 200 ? "200 server" : std::to_string(status) + " nginx");
+        }
+        logged += throughNginx.size();
     }
     EXPECT_EQ(servertest::LoggedAddresses(servertest::WaitForLines(*server_, byServer.size())), byServer);
-    const std::string log = nginx_->AccessLog();
-    for (size_t i = 0; i < sizeof rows / sizeof *rows; ++i)
-        EXPECT_EQ(AnsweredFor(log, Client(int(201 + 2 * i))),
-                  std::vector<std::string>(static_cast<size_t>(rows[i].requests), "200 server"))
-            << rows[i].what << "\n" << log;
+    const std::string log = nginx_->AccessLog(logged);
+    for (size_t i = 0; i < kRows; ++i)
+        EXPECT_EQ(AnsweredFor(log, Client(int(201 + 2 * i))), answered[i]) << rows[i].what << "\n" << log;
 }
 
 // Requests one after another go over a few kept connections, each carrying
 // fewer requests than the server allows one; one that comes after nginx's
 // idle limit and before the server's takes a new connection, so nginx never
 // sends on one the server is closing.
-TEST_F(ServerBehindNginx, NginxKeepsConnectionsToTheServerWithinItsLimits) {
+TEST_P(ServerBehindNginx, NginxKeepsConnectionsToTheServerWithinItsLimits) {
     // Not a multiple of nginx's requests a connection, so the last one is
     // still kept when the late request comes.
     constexpr int kRequests = 38;
@@ -338,7 +401,7 @@ Trickled TrickleBody(int port, const std::string& from, const std::string& head,
     return t;
 }
 
-TEST_F(ServerBehindNginx, ATrickledBodyIsCutWithinTenSeconds) {
+TEST_P(ServerBehindNginx, ATrickledBodyIsCutWithinTenSeconds) {
     constexpr int kLimitSec = 10;
     const std::string target = TargetOf(GamePayload(GameSide()));
     const std::string heads[] = {
