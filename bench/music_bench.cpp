@@ -9,6 +9,8 @@
 // to this program, else an Ogg tone made with sox, else a WAV tone only)
 
 #include <AL/al.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -114,42 +116,46 @@ RefillSteps DecoderProcessRefill(const std::string& ogg, int blocks) {
     return r;
 }
 
-// The game's refill as it was when it decoded in its own process: the same
-// decoding library, a block decoded on the game's thread each step, then
-// buffered and queued on the stopped music source as the step did. Also
-// gives the decoding alone.
-RefillSteps InProcessRefill(const std::string& ogg, int blocks, std::vector<double>* decodeUs) {
-    RefillSteps r;
-    FILE* f = std::fopen(ogg.c_str(), "rb");
-    const Clock::time_point start = Clock::now();
-    KuvoMusicDecoder* d = f ? KuvoDecoderOpen(f) : nullptr;
-    if (!d) {
-        if (f) std::fclose(f);
-        return r;
-    }
+// The game's refill as it was when it decoded on its own thread: the same
+// decoding library, a block decoded each step, then buffered and queued on
+// the stopped music source as the step did. Also gives the decoding alone.
+struct InProcess {
+    RefillSteps* r;
+    std::vector<double>* decodeUs;
+    int blocks;
+    Clock::time_point start, stepStart;
+};
+
+bool QueueInProcess(void* context, const kuvo::musicpipe::BlockHead& head, const short* values) {
+    InProcess* p = static_cast<InProcess*>(context);
+    if (head.kind != kuvo::musicpipe::kSound) return true;
+    p->decodeUs->push_back(UsSince(p->stepStart));
     const ALuint src = ALsource[kuvo::kMusicSource];
     const ALuint buffer = MusicBuffer[0];
+    alBufferData(buffer, head.channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, values,
+                 ALsizei(head.values * sizeof(short)), ALsizei(head.rate));
+    alSourceQueueBuffers(src, 1, &buffer);
+    alSourcePlay(src);
+    p->r->queuedUs.push_back(UsSince(p->stepStart));
+    if (p->r->firstBlockMs < 0) p->r->firstBlockMs = UsSince(p->start) / 1000;
+    if (int(p->r->queuedUs.size()) >= p->blocks) return false;
+    // The next step begins: the played block comes off the stopped source.
+    alSourceStop(src);
+    p->stepStart = Clock::now();
+    ALuint freed = 0;
+    alSourceUnqueueBuffers(src, 1, &freed);
+    alGetError();
+    return true;
+}
+
+RefillSteps InProcessRefill(const std::string& ogg, int blocks, std::vector<double>* decodeUs) {
+    RefillSteps r;
+    const int fd = open(ogg.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return r;
     ASys.StopMusicSys();
-    while (int(r.queuedUs.size()) < blocks) {
-        alSourceStop(src);
-        const Clock::time_point a = Clock::now();
-        ALuint freed = 0;
-        alSourceUnqueueBuffers(src, 1, &freed);  // none queued on the first step
-        alGetError();
-        KuvoDecodedBlock block{};
-        KuvoDecodeStep step = KuvoDecoderNext(d, &block);
-        if (step == KuvoDecodeStep::End && KuvoDecoderRewind(d)) step = KuvoDecoderNext(d, &block);
-        if (step != KuvoDecodeStep::Sound) break;
-        decodeUs->push_back(UsSince(a));
-        alBufferData(buffer, block.channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, block.data,
-                     ALsizei(block.values * sizeof(short)), ALsizei(block.rate));
-        alSourceQueueBuffers(src, 1, &buffer);
-        alSourcePlay(src);
-        r.queuedUs.push_back(UsSince(a));
-        if (r.firstBlockMs < 0) r.firstBlockMs = UsSince(start) / 1000;
-    }
-    KuvoDecoderClose(d);
-    std::fclose(f);
+    InProcess p{&r, decodeUs, blocks, Clock::now(), Clock::now()};
+    KuvoDecodePiece(fd, true, 0, QueueInProcess, &p);
+    close(fd);
     ASys.StopMusicSys();
     return r;
 }
@@ -167,7 +173,7 @@ void CompareRefill(const std::string& ogg, int blocks) {
     std::printf("  %-60s %6s %9s %9s %9s\n", "", "steps", "median", "99th", "worst");
     Row("refill, decoder process: step that queued a block", now.queuedUs);
     Row("refill, in-process decoder (as before): decode+buffer+queue", before.queuedUs);
-    Row("  of which the decoding alone (KuvoDecoderNext)", decodeUs);
+    Row("  of which the decoding alone", decodeUs);
     Row("refill, decoder process: step that found no block yet", now.emptyUs);
     std::printf("  first block queued after the start: decoder process %.1f ms, in-process decoder %.1f ms\n",
                 now.firstBlockMs, before.firstBlockMs);

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Fetches Debian's source packages of libogg, libvorbis and lodepng, of the
-# versions the game links (the installed -dev packages' source versions), into
-# fuzz-src/ (git ignores it), so the fuzz build can compile the decoders with
-# the fuzzer's coverage. Fetches each once; a package already there at its
+# Fetches Debian's source package of lodepng, of the version the game links
+# (the installed -dev package's source version), into fuzz-src/ (git ignores
+# it), so the fuzz build can compile the PNG decoder with the fuzzer's
+# coverage. (The Ogg decoding libraries meet music inside the decoder
+# process's sandbox; the fuzz target of the decoder's own loop stands in for
+# them.) Fetches each once; a package already there at its
 # version is skipped. The system's apt lists are never touched (see
 # debian-sources.sh).
 # A package that cannot be fetched is named in one line; the fuzz build then
@@ -13,9 +15,9 @@ cd "$(dirname "$0")/.."
 dest=$PWD/fuzz-src
 
 # source package <- the -dev package the game builds against
-declare -A dev=([libogg]=libogg-dev [libvorbis]=libvorbis-dev [lodepng]=liblodepng-dev)
+declare -A dev=([lodepng]=liblodepng-dev)
 wanted=()
-for pkg in libogg libvorbis lodepng; do
+for pkg in lodepng; do
   read -r name version < <(dpkg-query -W -f='${source:Package} ${source:Version}\n' "${dev[$pkg]}" 2>/dev/null)
   if [[ -z ${version:-} ]]; then
     echo "fuzz sources: ${dev[$pkg]} is not installed, so $pkg is not fetched"

@@ -1,10 +1,15 @@
 // A stand-in for the music decoder program, for the tests of what the game
 // does when its decoder misbehaves: it writes one good block of silence,
-// then does what ZINDLE_FAKE_DECODER says (dies, exits without the piece's
-// end, hangs on the processor, sleeps, writes garbage, stops halfway through a block, or floods the pipe
-// with valid blocks as fast as it can).
+// then does what ZINDLE_FAKE_DECODER says: dies, exits without the piece's
+// end, hangs on the processor, sleeps, writes garbage, stops halfway through
+// a block, floods the pipe with valid blocks as fast as it can, exits while
+// a child of its own escapes into a new session holding the pipe ("escape":
+// the child's number goes to the file ZINDLE_FAKE_FILE names), or writes its
+// own number there and exits once the file is gone ("linger").
 
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +59,27 @@ int main() {
         const kuvo::musicpipe::BlockHead head = {kuvo::musicpipe::kMagic, kuvo::musicpipe::kSound, 2, 44100, 4096};
         WriteAll(&head, sizeof head);
         WriteAll(std::vector<short>(1000).data(), 2000);
+    }
+    const char* file = std::getenv("ZINDLE_FAKE_FILE");
+    if (what == "escape" && file) {
+        const pid_t child = fork();
+        if (child == 0) {
+            setsid();
+            for (;;) pause();
+        }
+        if (FILE* f = std::fopen(file, "w")) {
+            std::fprintf(f, "%ld\n", long(child));
+            std::fclose(f);
+        }
+        return 0;
+    }
+    if (what == "linger" && file) {
+        if (FILE* f = std::fopen(file, "w")) {
+            std::fprintf(f, "%ld\n", long(getpid()));
+            std::fclose(f);
+        }
+        while (access(file, F_OK) == 0) usleep(10000);
+        return 0;
     }
     if (what == "flood")
         for (;;) Block(16384);

@@ -132,6 +132,7 @@ bool TakeOggBlock(int* bytes, bool* end, bool* failed) {
         }
         *end = r == KuvoPipeRead::PieceEnd;
         *failed = r == KuvoPipeRead::Broken || r == KuvoPipeRead::PassEnd;
+        if (r == KuvoPipeRead::PassEnd) ogg->process.reader.malformed = true;
         ogg->pending = r == KuvoPipeRead::Sound;
         ogg->anySound = ogg->anySound || ogg->pending;
         ogg->passSound = ogg->passSound || ogg->pending;
@@ -192,8 +193,12 @@ void RefillStep(int kind) {
         }
     }
     if (failed) {
-        // The piece ends here, with what the decoder delivered queued.
+        // The piece ends here, with what the decoder delivered queued. The
+        // log keeps its one line; why goes to standard error.
         ASys.Debuglog(OggFile->anySound ? "Error Reading Ogg" : "Error Opening Ogg");
+        char why[256];
+        KuvoDescribeDecoderEnd(&OggFile->process, why, sizeof why);
+        std::fprintf(stderr, "zindle-music: %s\n", why);
         ASys.MusicMode = 0;
         CloseStream();
     } else if (end) {

@@ -1,18 +1,20 @@
 // The music decoder program as the game runs it: started with posix_spawn
 // (never a fork of the threaded game), the file on its standard input and a
 // pipe on its standard output that the game only ever reads without
-// waiting. The game ends it with SIGKILL when the piece stops, when it
-// breaks a limit (processor time past what the sound it delivered allows,
-// or nothing delivered for long while the game waits), and reaps it without
-// waiting. Nothing here may block the frame.
+// waiting. The game holds it by a pidfd, so that a signal can only reach
+// that process, however its number is reused, and ends it with SIGKILL
+// when the piece stops or it breaks a limit (processor time past what the
+// sound it delivered allows, or nothing delivered for long while the game
+// waits). Nothing here may block the frame.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -22,8 +24,7 @@
 
 extern char** environ;
 
-KuvoDecoderLimits MusicDecoderLimits = {kuvo::kDecoderStartCpuSeconds, kuvo::kDecoderCpuShare,
-                                        kuvo::kDecoderStallSeconds};
+kuvo::DecoderLimits MusicDecoderLimits = kuvo::kDecoderLimits;
 char MusicDecoderPath[4096] = "";
 
 namespace {
@@ -32,14 +33,37 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kCheckEvery = std::chrono::milliseconds(50);  // between reads of the decoder's processor time
 constexpr auto kFreshWait = std::chrono::seconds(1);  // calls further apart than this begin a new wait
-constexpr int kUnreapedMax = 64;                      // ended decoders not yet gone
+constexpr int kExitWaitMs = 5;  // a decoder whose pipe closed is in its exit: this long for its status
+constexpr int kUnreapedMax = 64;  // ended decoders not yet gone
+constexpr idtype_t kPidfd = idtype_t(3);  // waitid's P_PIDFD, which older headers lack
 
-pid_t Unreaped[kUnreapedMax];
+int Unreaped[kUnreapedMax];  // their pidfds
 int UnreapedCount = 0;
 
-double SecondsBetween(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double>(b - a).count();
+int PidfdOpen(pid_t pid) { return int(syscall(SYS_pidfd_open, pid, 0)); }
+
+// Reaps the process behind `pidfd` when it has exited, never waiting; true
+// when it is gone: reaped now (its status in *status when given), or
+// already (the system reaps children itself while SIGCHLD is ignored).
+bool Reap(int pidfd, int* status, bool* known) {
+    siginfo_t info{};
+    if (waitid(kPidfd, id_t(pidfd), &info, WEXITED | WNOHANG) != 0) {
+        if (known) *known = false;
+        return errno == ECHILD;
+    }
+    if (info.si_pid == 0) return false;
+    if (status) *status = info.si_code == CLD_EXITED ? (info.si_status & 0xff) << 8 : info.si_status & 0x7f;
+    if (known) *known = true;
+    return true;
 }
+
+// True once the process has exited: its pidfd reads ready.
+bool Exited(int pidfd, int waitMs = 0) {
+    pollfd p = {pidfd, POLLIN, 0};
+    return poll(&p, 1, waitMs) > 0;
+}
+
+void SignalKill(int pidfd) { syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0); }
 
 // The decoder program: the one named, or "zindle-music" beside the running
 // program (found through the system, not argv[0], which a shell may give
@@ -92,12 +116,12 @@ double ProcessorSeconds(pid_t pid) {
     return perSecond > 0 ? double(ticks[0] + ticks[1]) / double(perSecond) : -1;
 }
 
-// The decoder leads a process group of its own: whatever it may have
-// started goes with it.
-void Kill(KuvoDecoderProcess* p) {
-    if (p->pid > 0 && !p->ended) {
-        kill(-p->pid, SIGKILL);
-        kill(p->pid, SIGKILL);
+// Ends the decoder; `why` says which limit it broke, for the line the
+// game writes when the piece breaks off.
+void Kill(KuvoDecoderProcess* p, const char* why = nullptr) {
+    if (p->pidfd >= 0 && !p->ended) {
+        SignalKill(p->pidfd);
+        if (why) std::snprintf(p->why, sizeof p->why, "%s", why);
     }
     p->ended = true;
 }
@@ -110,26 +134,41 @@ void CheckProcessorTime(KuvoDecoderProcess* p, Clock::time_point now) {
     if (now - p->lastCheck < kCheckEvery) return;
     p->lastCheck = now;
     const double used = ProcessorSeconds(p->pid);
-    if (used < 0) return;
-    const KuvoDecoderLimits& l = MusicDecoderLimits;
-    if (used > l.startCpuSeconds + l.cpuShare * p->soundSeconds) Kill(p);
+    // Still alive after the read: the number was its own when it was read.
+    if (used < 0 || Exited(p->pidfd)) return;
+    const double allowed = kuvo::DecoderCpuAllowance(MusicDecoderLimits, p->soundSeconds);
+    if (used > allowed) {
+        char why[160];
+        std::snprintf(why, sizeof why, "ended by the game: %.2f s of processor time, past the %.2f s that %.1f s of sound allow",
+                      used, allowed, p->soundSeconds);
+        Kill(p, why);
+    }
+}
+
+// Why a start failed, on standard error: the log keeps its one line.
+bool StartFailed(const char* what, int error) {
+    std::fprintf(stderr, "zindle-music: could not start: %s: %s\n", what, std::strerror(error));
+    return false;
 }
 
 }  // namespace
 
 bool KuvoStartDecoder(KuvoDecoderProcess* p, int fd, int repeat) {
+    p->pidfd = -1;
     p->pid = -1;
     p->pipe = -1;
     char path[4096];
-    if (fd < 0 || !DecoderPath(path, sizeof path)) return false;
+    if (fd < 0) return StartFailed("the music file", EBADF);
+    if (!DecoderPath(path, sizeof path)) return StartFailed("its path", ENAMETOOLONG);
     int ends[2];
-    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return StartFailed("pipe", errno);
     // The game's end never waits; the decoder's waits for the game to read
     // (the flag belongs to the pipe's end, which the decoder shares).
     if (fcntl(ends[1], F_SETFL, 0) != 0) {
+        const int error = errno;
         close(ends[0]);
         close(ends[1]);
-        return false;
+        return StartFailed("pipe", error);
     }
 
     posix_spawn_file_actions_t files;
@@ -141,10 +180,9 @@ bool KuvoStartDecoder(KuvoDecoderProcess* p, int fd, int repeat) {
     // Nothing else of the game's: no window, socket or sound handle.
     posix_spawn_file_actions_addclosefrom_np(&files, 3);
     // A process group of its own, so that a terminal's signals (Ctrl+C, a
-    // hang-up the game ignores) reach the game alone, and the game's SIGKILL
-    // reaches whatever the decoder started. None of its signals blocked (the
-    // game's threads may block some); the ones its limits and its pipe raise
-    // as a new program has them, so that they end it.
+    // hang-up the game ignores) reach the game alone. None of its signals
+    // blocked (the game's threads may block some); the ones its limits and
+    // its pipe raise as a new program has them, so that they end it.
     sigset_t limits, none;
     sigemptyset(&limits);
     sigaddset(&limits, SIGPIPE);
@@ -167,26 +205,52 @@ bool KuvoStartDecoder(KuvoDecoderProcess* p, int fd, int repeat) {
     close(ends[1]);
     if (failed != 0) {
         close(ends[0]);
-        return false;
+        return StartFailed(path, failed);
     }
+    // Held by a pidfd from here on, and confirmed to be this game's own
+    // child: with SIGCHLD ignored the system reaps a child that exits at
+    // once, and its number could be another program's by now.
+    const int pidfd = PidfdOpen(pid);
+    const int error = errno;
+    siginfo_t info{};
+    if (pidfd < 0 || waitid(kPidfd, id_t(pidfd), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+        if (pidfd >= 0) close(pidfd);
+        close(ends[0]);
+        return StartFailed("pidfd_open", pidfd < 0 ? error : ECHILD);
+    }
+    fcntl(pidfd, F_SETFD, FD_CLOEXEC);
+    p->pidfd = pidfd;
     p->pid = pid;
     p->pipe = ends[0];
     KuvoBlockReaderReset(&p->reader);
     p->lastCheck = p->waitingSince = p->lastAsked = Clock::now();
     p->waiting = false;
     p->soundSeconds = 0;
-    p->ended = false;
+    p->ended = p->gone = p->reaped = p->statusKnown = false;
+    p->status = 0;
+    p->why[0] = '\0';
     return true;
 }
 
 void KuvoCheckDecoder(KuvoDecoderProcess* p) {
-    if (!p->ended && p->pid > 0) CheckProcessorTime(p, Clock::now());
+    if (!p->ended && p->pidfd >= 0) CheckProcessorTime(p, Clock::now());
 }
 
 KuvoPipeRead KuvoNextDecoderBlock(KuvoDecoderProcess* p) {
     const Clock::time_point now = Clock::now();
     if (!p->ended) CheckProcessorTime(p, now);
-    const KuvoPipeRead r = KuvoReadBlock(&p->reader, ReadPipe, &p->pipe);
+    KuvoPipeRead r = KuvoReadBlock(&p->reader, ReadPipe, &p->pipe);
+    if (r == KuvoPipeRead::Waiting && !p->gone && p->pidfd >= 0 && Exited(p->pidfd)) {
+        // Everything it wrote was in the pipe before it exited: one more
+        // read takes it, and after that nothing more is owed, even if
+        // something else still holds the pipe's other end.
+        p->gone = true;
+        r = KuvoReadBlock(&p->reader, ReadPipe, &p->pipe);
+    }
+    if (r == KuvoPipeRead::Waiting && p->gone) {
+        p->reader.broken = true;
+        r = KuvoPipeRead::Broken;
+    }
     if (r != KuvoPipeRead::Waiting) {
         p->waiting = false;
         if (r == KuvoPipeRead::Sound)
@@ -198,29 +262,70 @@ KuvoPipeRead KuvoNextDecoderBlock(KuvoDecoderProcess* p) {
     if (!p->waiting || now - p->lastAsked > kFreshWait) {
         p->waiting = true;
         p->waitingSince = now;
-    } else if (SecondsBetween(p->waitingSince, now) > MusicDecoderLimits.stallSeconds) {
-        Kill(p);
+    } else if (std::chrono::duration<double>(now - p->waitingSince).count() > MusicDecoderLimits.stallSeconds) {
+        char why[160];
+        std::snprintf(why, sizeof why, "ended by the game: it delivered nothing for %g s", MusicDecoderLimits.stallSeconds);
+        Kill(p, why);
     }
     p->lastAsked = now;
     return r;
 }
 
+void KuvoDescribeDecoderEnd(KuvoDecoderProcess* p, char* out, size_t size) {
+    if (p->why[0] != '\0') {
+        std::snprintf(out, size, "%s", p->why);
+        return;
+    }
+    // A decoder whose pipe closed is on its way out: its status is a moment away.
+    if (!p->reaped && p->pidfd >= 0 && Exited(p->pidfd, kExitWaitMs))
+        p->reaped = Reap(p->pidfd, &p->status, &p->statusKnown);
+    if (p->reader.malformed || !p->reaped) {
+        std::snprintf(out, size, "it wrote what no decoder writes");
+    } else if (!p->statusKnown) {
+        std::snprintf(out, size, "it exited, and the system took its status (SIGCHLD is ignored)");
+    } else if (WIFSIGNALED(p->status)) {
+        const int sig = WTERMSIG(p->status);
+        std::snprintf(out, size, "killed by signal %d (%s)%s", sig, strsignal(sig),
+                      sig == SIGSYS    ? ": its sandbox stopped a forbidden system call"
+                      : sig == SIGXCPU ? ": its own processor-time limit"
+                                       : "");
+    } else {
+        using namespace kuvo::musicpipe;
+        const int code = WEXITSTATUS(p->status);
+        const char* what = code == kExitEnded      ? "before the piece's end"
+                           : code == kExitRefused  ? ": it refused the file"
+                           : code == kExitFailed   ? ": it could not open the file again"
+                           : code == kExitUnbounded ? ": it could not set its limits"
+                           : code == kExitNoSandbox ? ": it could not enter its sandbox"
+                           : code == kExitOrphaned ? ": the game had gone"
+                                                   : "";
+        std::snprintf(out, size, "exited with status %d%s%s", code, what[0] == '\0' || what[0] == ':' ? "" : " ", what);
+    }
+}
+
 void KuvoEndDecoder(KuvoDecoderProcess* p) {
     if (p->pipe >= 0) close(p->pipe);
     p->pipe = -1;
-    if (p->pid > 0) {
-        Kill(p);
-        // Not waited for: one that has not gone yet is reaped at a later
-        // update (the input poll reaps every update).
-        if (waitpid(p->pid, nullptr, WNOHANG) == 0) {
+    if (p->pidfd >= 0) {
+        if (!p->reaped) {
+            Kill(p);
+            // Not waited for: one that has not gone yet is reaped at a
+            // later update (the input poll reaps every update).
+            p->reaped = Reap(p->pidfd, nullptr, nullptr);
+        }
+        if (p->reaped) {
+            close(p->pidfd);
+        } else {
             if (UnreapedCount == kUnreapedMax) {
                 // Never more than a few: each was killed, and goes at once.
+                close(Unreaped[0]);
                 std::memmove(Unreaped, Unreaped + 1, sizeof Unreaped[0] * (kUnreapedMax - 1));
                 --UnreapedCount;
             }
-            Unreaped[UnreapedCount++] = p->pid;
+            Unreaped[UnreapedCount++] = p->pidfd;
         }
     }
+    p->pidfd = -1;
     p->pid = -1;
     p->ended = true;
     KuvoReapDecoders();
@@ -229,7 +334,11 @@ void KuvoEndDecoder(KuvoDecoderProcess* p) {
 void KuvoReapDecoders() {
     if (UnreapedCount == 0) return;
     int kept = 0;
-    for (int i = 0; i < UnreapedCount; ++i)
-        if (waitpid(Unreaped[i], nullptr, WNOHANG) == 0) Unreaped[kept++] = Unreaped[i];
+    for (int i = 0; i < UnreapedCount; ++i) {
+        if (Reap(Unreaped[i], nullptr, nullptr))
+            close(Unreaped[i]);
+        else
+            Unreaped[kept++] = Unreaped[i];
+    }
     UnreapedCount = kept;
 }

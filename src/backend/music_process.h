@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 
+#include "decoder_limits.h"
 #include "music_block.h"
 
 // ---- the block reader (music_reader.cpp)
@@ -30,6 +31,7 @@ struct KuvoBlockReader {
     size_t headBytes;   // of the head read so far
     size_t valueBytes;  // of the values read so far
     bool broken;        // every read from now on answers Broken
+    bool malformed;     // it broke on what no decoder writes
     short values[kuvo::kOggBlockValues];
 };
 
@@ -39,19 +41,15 @@ KuvoPipeRead KuvoReadBlock(KuvoBlockReader* r, KuvoPipeSource source, void* cont
 
 // ---- the decoder process (music_process.cpp)
 
-// What the game holds a decoder to; tests narrow them.
-struct KuvoDecoderLimits {
-    double startCpuSeconds;
-    double cpuShare;  // per second of sound delivered
-    double stallSeconds;
-};
-extern KuvoDecoderLimits MusicDecoderLimits;
+// What the game holds a decoder to; tests narrow it.
+extern kuvo::DecoderLimits MusicDecoderLimits;
 // The decoder program; empty: "zindle-music" beside the running program.
 extern char MusicDecoderPath[4096];
 
 struct KuvoDecoderProcess {
-    pid_t pid;
-    int pipe;  // the read end, never blocking
+    int pidfd;  // the decoder itself: every signal and the reaping go through it
+    pid_t pid;  // only to read its processor time, and only while pidfd says it lives
+    int pipe;   // the read end, never blocking
     KuvoBlockReader reader;
     std::chrono::steady_clock::time_point lastCheck;     // of its processor time
     std::chrono::steady_clock::time_point waitingSince;  // the game found nothing since then
@@ -59,17 +57,28 @@ struct KuvoDecoderProcess {
     bool waiting;
     double soundSeconds;  // sound it delivered, as credited (kDecoderCreditRate)
     bool ended;           // sent SIGKILL: what is in the pipe is still read
+    bool gone;            // it has exited: the pipe holds all it will ever get from it
+    bool reaped;          // its status was taken (statusKnown: and kept in status)
+    bool statusKnown;
+    int status;
+    char why[160];  // why the game ended it, when it did so for a limit
 };
 
 // Starts the decoder on the open file `fd` (which it reads from its start);
-// false, with nothing left behind, when it cannot be started.
+// false, with nothing left behind and one line on standard error saying
+// why, when it cannot be started.
 bool KuvoStartDecoder(KuvoDecoderProcess* p, int fd, int repeat);
 // The next block, checked; the decoder is ended when it breaks a limit,
-// and what it had written before is still read.
+// and what it had written before is still read. Once it is gone, what is
+// left in the pipe is read, and then the pipe answers Broken, whoever else
+// may hold its other end.
 KuvoPipeRead KuvoNextDecoderBlock(KuvoDecoderProcess* p);
 // Ends the decoder when it has used more processor time than the sound it
 // delivered allows (looked at every 50 ms at most).
 void KuvoCheckDecoder(KuvoDecoderProcess* p);
+// Writes why the decoder's piece broke off into `out`: the limit the game
+// ended it for, how it exited or which signal killed it, or what it wrote.
+void KuvoDescribeDecoderEnd(KuvoDecoderProcess* p, char* out, size_t size);
 // Ends the decoder (SIGKILL) and closes the pipe; reaped now or later.
 void KuvoEndDecoder(KuvoDecoderProcess* p);
 // Reaps ended decoders that had not gone yet; never waits.

@@ -12,6 +12,7 @@ void KuvoBlockReaderReset(KuvoBlockReader* r) {
     r->headBytes = 0;
     r->valueBytes = 0;
     r->broken = false;
+    r->malformed = false;
 }
 
 namespace {
@@ -45,7 +46,7 @@ KuvoPipeRead KuvoReadBlock(KuvoBlockReader* r, KuvoPipeSource source, void* cont
                     &r->broken))
             return r->broken ? KuvoPipeRead::Broken : KuvoPipeRead::Waiting;
         if (!ValidHead(r->head)) {
-            r->broken = true;
+            r->broken = r->malformed = true;
             return KuvoPipeRead::Broken;
         }
     }

@@ -75,6 +75,10 @@ bool Caught[kStopSignalCount] = {};
 
 void KuvoCatchStopSignals() {
     StopSignalled = 0;
+    // A launcher that ignores SIGCHLD passes that on across exec; the
+    // system would then reap each music decoder the moment it exits, and
+    // the game could no longer say why its piece ended.
+    signal(SIGCHLD, SIG_DFL);
     struct sigaction action;
     std::memset(&action, 0, sizeof(action));
     action.sa_handler = OnStopSignal;

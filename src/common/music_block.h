@@ -42,40 +42,18 @@ inline bool ValidHead(const BlockHead& h) {
            h.values % h.channels == 0;
 }
 
+// How the decoder program exits, so that the game can say why a piece ended.
+enum Exit : int {
+    kExitEnded = 0,       // the piece came to its end
+    kExitRefused = 1,     // nothing could be decoded: the file was refused, or a pass gave no sound
+    kExitFailed = 2,      // the decoder could go no further after it had given sound
+    kExitShut = 3,        // the game closed the pipe
+    kExitUsage = 64,      // started with the wrong arguments
+    kExitOrphaned = 65,   // the game had gone before the decoder began
+    kExitUnbounded = 67,  // a limit could not be set
+    kExitNoSandbox = 68,  // the sandbox could not be entered
+};
+
 }  // namespace musicpipe
-
-// What the system allows the decoder program. Decoding valid music costs
-// about 0.1 % of a core (a chain of links of a fortieth of a second each,
-// the costliest valid shape measured, about 2 %): these sit far above that,
-// busy machine or not, and far below what would stall or bloat anything.
-// The processor time is reckoned against the sound delivered, not the
-// clock, so a piece played faster than real time (a test, a bench) earns
-// its time as it goes.
-#if defined(__SANITIZE_ADDRESS__)
-#define ZINDLE_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZINDLE_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if defined(ZINDLE_ADDRESS_SANITIZER)
-constexpr double kDecoderSlowdown = 4.0;  // the sanitizer build's decoder: a 16 MB cover takes 3.5 s, not 0.1 s
-#else
-constexpr double kDecoderSlowdown = 1.0;
-#endif
-constexpr double kDecoderStartCpuSeconds = 3.0 * kDecoderSlowdown;  // processor time before any sound is owed
-                                                                    // (a 2,048-link chain opens in 0.3 s)
-constexpr double kDecoderCpuShare = 0.25 * kDecoderSlowdown;  // then this much per second of sound delivered
-constexpr double kDecoderCreditRate = 44100.0;   // sound at a lower rate counts as if at this one, so that a
-                                                 // low rate earns no more time per value decoded
-constexpr double kDecoderStallSeconds = 20.0;    // a decoder that delivers nothing for this long, while the game
-                                                 // waits on it, is ended
-constexpr long long kDecoderAddressSpace = 256LL << 20;  // bytes of address space
-constexpr int kDecoderOpenFiles = 8;                     // descriptors: the file, the pipe, the standard three
-
-// The seconds of sound `frames` at `rate` are credited as.
-inline double DecoderCredit(uint32_t frames, uint32_t rate) {
-    return double(frames) / (double(rate) > kDecoderCreditRate ? double(rate) : kDecoderCreditRate);
-}
 
 }  // namespace kuvo

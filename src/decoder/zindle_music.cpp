@@ -1,29 +1,33 @@
 // zindle-music: the game's Ogg Vorbis decoder, a process of its own. The
 // game starts it with the music file open on standard input and a pipe on
 // standard output, and reads the blocks it writes there (music_block.h).
-// The decoding libraries meet untrusted files here, so before any of them
-// runs the process bounds itself with the system's limits, and it dies with
-// the game; whatever happens inside, the game only sees a pipe go quiet or
-// close. It writes nothing else, anywhere.
+// The decoding library meets untrusted files here, so before it runs the
+// process bounds itself with the system's limits, dies with the game, and
+// enters a sandbox where it can only read its file, write its pipe, manage
+// its memory and exit: whatever a crafted file makes of it, the game only
+// sees a pipe go quiet or close, and nothing of the player's can be touched.
 //
 //     zindle-music REPEAT GAME-PID
 
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/uio.h>
 #include <linux/close_range.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "decoder_limits.h"
+#include "decoder_sandbox.h"
 #include "music_block.h"
 #include "music_decode.h"
 
 namespace {
+
+using namespace kuvo::musicpipe;
 
 // False when the limit could not be set: a decoder that cannot bound
 // itself does not decode.
@@ -35,53 +39,45 @@ bool Limit(int resource, rlim_t value) {
     return setrlimit(resource, &r) == 0;
 }
 
-struct Output {
-    double soundSeconds;  // sound written so far, as the game credits it
-};
-
 // The processor time this process may have used by now, as the game reckons
-// it; held here too, as the soft processor-time limit, so that the kernel
-// ends a decoder the game is not looking at (a paused game refills nothing).
-void RaiseProcessorLimit(const Output& out) {
-    const double allowed = kuvo::kDecoderStartCpuSeconds + kuvo::kDecoderCpuShare * out.soundSeconds;
+// it, held here too as the soft processor-time limit, so that the kernel
+// ends a decoder the game is not looking at (a stopped game checks nothing).
+void RaiseProcessorLimit(double soundSeconds) {
     rlimit r{};
     if (getrlimit(RLIMIT_CPU, &r) != 0) return;
     // The game's own check comes first; the kernel's a second after it.
-    r.rlim_cur = rlim_t(std::ceil(allowed)) + 1;
+    r.rlim_cur = rlim_t(std::ceil(kuvo::DecoderCpuAllowance(kuvo::kDecoderLimits, soundSeconds))) + 1;
     if (r.rlim_max != RLIM_INFINITY && r.rlim_cur > r.rlim_max) r.rlim_cur = r.rlim_max;
     setrlimit(RLIMIT_CPU, &r);
 }
 
-bool WriteAll(const void* head, size_t headBytes, const void* values, size_t valueBytes) {
-    iovec parts[2] = {{const_cast<void*>(head), headBytes}, {const_cast<void*>(values), valueBytes}};
-    int count = valueBytes > 0 ? 2 : 1;
-    iovec* at = parts;
-    while (count > 0) {
-        const ssize_t n = writev(STDOUT_FILENO, at, count);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        size_t done = size_t(n);
-        while (count > 0 && done >= at->iov_len) {
-            done -= at->iov_len;
-            ++at;
-            --count;
-        }
-        if (count > 0) {
-            at->iov_base = static_cast<char*>(at->iov_base) + done;
-            at->iov_len -= done;
-        }
+// One block as the pipe carries it: the head, then its values, in one write
+// where the pipe takes it.
+struct Output {
+    double soundSeconds;  // sound written so far, as the game credits it
+    unsigned char bytes[sizeof(BlockHead) + sizeof(short) * kuvo::kOggBlockValues];
+};
+
+bool WriteAll(const unsigned char* at, size_t n) {
+    while (n > 0) {
+        const ssize_t w = write(STDOUT_FILENO, at, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        at += w;
+        n -= size_t(w);
     }
     return true;
 }
 
-bool Put(void* context, const kuvo::musicpipe::BlockHead& head, const short* values) {
+bool Put(void* context, const BlockHead& head, const short* values) {
     Output* out = static_cast<Output*>(context);
-    if (!WriteAll(&head, sizeof head, values, sizeof(short) * head.values)) return false;
-    if (head.kind == kuvo::musicpipe::kSound) {
+    const size_t valueBytes = sizeof(short) * head.values;
+    std::memcpy(out->bytes, &head, sizeof head);
+    if (valueBytes > 0) std::memcpy(out->bytes + sizeof head, values, valueBytes);
+    if (!WriteAll(out->bytes, sizeof head + valueBytes)) return false;
+    if (head.kind == kSound) {
         out->soundSeconds += kuvo::DecoderCredit(head.values / head.channels, head.rate);
-        RaiseProcessorLimit(*out);
+        RaiseProcessorLimit(out->soundSeconds);
     }
     return true;
 }
@@ -89,16 +85,15 @@ bool Put(void* context, const kuvo::musicpipe::BlockHead& head, const short* val
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) return 64;
+    if (argc != 3) return kExitUsage;
     const int repeat = std::atoi(argv[1]);
     const long game = std::atol(argv[2]);
     // Dies with the game, even when the game was killed; a game gone before
     // this line took effect is seen by the parent check.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (long(getppid()) != game) return 65;
+    if (long(getppid()) != game) return kExitOrphaned;
     signal(SIGPIPE, SIG_DFL);
-    // Nothing of the game's but the file and the pipe, and nothing gained
-    // by anything it might run.
+    // Nothing of the game's but the file, the pipe and standard error.
     close_range(3, ~0U, 0);
     prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
 
@@ -109,15 +104,19 @@ int main(int argc, char** argv) {
     // its builds go without this one.
     bounded = bounded && Limit(RLIMIT_AS, rlim_t(kuvo::kDecoderAddressSpace));
 #endif
-    if (!bounded) return 67;
-    Output out{0.0};
-    RaiseProcessorLimit(out);
+    if (!bounded) return kExitUnbounded;
+    RaiseProcessorLimit(0);
 
-    // From the file's first byte, whatever the game's handle had read.
-    if (lseek(STDIN_FILENO, 0, SEEK_SET) != 0) return 66;
-    FILE* f = fdopen(STDIN_FILENO, "rb");
-    if (!f) return 66;
-    const KuvoPieceResult result = KuvoDecodePiece(f, repeat == 1, 0, Put, &out);
-    std::fclose(f);
-    return result == KuvoPieceResult::Ended ? 0 : result == KuvoPieceResult::Refused ? 1 : 2;
+    static Output out;  // before the sandbox: its pages are the process's from the start
+    std::memset(&out, 0, sizeof out);
+    if (!KuvoEnterDecoderSandbox()) _exit(kExitNoSandbox);
+    // Every end through _exit: nothing is buffered, and the exit handlers
+    // (the sanitizer build's leak check among them, which would start a
+    // thread) are none of the sandbox's business.
+    switch (KuvoDecodePiece(STDIN_FILENO, repeat == 1, 0, Put, &out)) {
+        case KuvoPieceResult::Ended: _exit(kExitEnded);
+        case KuvoPieceResult::Refused: _exit(kExitRefused);
+        case KuvoPieceResult::SinkShut: _exit(kExitShut);
+        default: _exit(kExitFailed);
+    }
 }

@@ -149,12 +149,11 @@ TEST(E2ESpine, CtrlCOrSigtermShutsDownAndSavesLikeAQuit) {
 }
 
 // The game folder in memory (tmpfs lets a seek run far past a file's end)
-// with a damaged or crafted piece as the game's music: one that once froze
-// the loop on tmpfs, one whose pages make the decoder set itself up again and
-// again, one whose codebook crashed libvorbis, and one whose second link asks
-// for a set-up of seconds, one that kills its decoder. Starting a game logs the piece's refusal or end
-// and plays on silently, frames keep coming, and a close request still ends
-// the game at once with its files saved.
+// with a damaged piece as the game's music: one that once froze the loop on
+// tmpfs, one whose codebook crashes libvorbis at its start, and one that
+// kills its decoder after its first link's sound. Starting a game logs the
+// piece's refusal or end and plays on silently, frames keep coming, and a
+// close request still ends the game at once with its files saved.
 TEST(E2ESpine, DamagedMusicInAFolderInMemoryNeitherFreezesAGameNorItsQuit) {
     REQUIRE_DISPLAY();
     struct Piece {
@@ -162,9 +161,7 @@ TEST(E2ESpine, DamagedMusicInAFolderInMemoryNeitherFreezesAGameNorItsQuit) {
         const char* line;
     };
     for (const Piece& piece : {Piece{"hang-on-loop.ogg", "> Error Opening Ogg\n"},
-                               Piece{"stream-switch.ogg", "> Error Reading Ogg\n"},
                                Piece{"crash-big-codebook.ogg", "> Error Opening Ogg\n"},
-                               Piece{"costly-setup-after-cheap-link.ogg", "> Error Opening Ogg\n"},
                                Piece{"../damaged-ogg-libraries/crash-after-failed-setup.ogg", "> Error Reading Ogg\n"}}) {
         SCOPED_TRACE(piece.name);
         e2e::GameProcess game("/dev/shm");

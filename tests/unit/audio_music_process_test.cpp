@@ -1,14 +1,21 @@
 // The game's side of the music decoder process: the block reader takes only
-// whole, well-formed blocks however the bytes arrive, and a decoder that
-// dies, hangs on the processor, goes quiet, writes garbage or stops halfway
-// through a block ends its piece with one line, with what it delivered
-// before still queued, and is gone when the piece ends.
+// whole, well-formed blocks however the bytes arrive; a decoder that dies,
+// hangs on the processor, goes quiet, writes garbage, stops halfway through
+// a block or leaves a child holding its pipe ends its piece with one line
+// (and why, on standard error), with what it delivered before still queued,
+// and is gone when the piece ends; and no signal of the game's reaches
+// another process, SIGCHLD ignored or not.
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio_fixture.h"
@@ -121,9 +128,10 @@ protected:
         MusicDecoderLimits = saved_;
         std::memcpy(MusicDecoderPath, savedPath_, sizeof savedPath_);
         unsetenv("ZINDLE_FAKE_DECODER");
+        unsetenv("ZINDLE_FAKE_FILE");
         AudioFixture::TearDown();
     }
-    KuvoDecoderLimits saved_;
+    kuvo::DecoderLimits saved_;
     char savedPath_[sizeof MusicDecoderPath];
 };
 
@@ -134,16 +142,110 @@ TEST_F(MusicDecoderProcess, AMisbehavingDecoderEndsThePieceWithOneLineAndWhatItD
     MusicDecoderLimits.startCpuSeconds = 0.3;
     MusicDecoderLimits.stallSeconds = 0.5;
     const std::string piece = Write("any.ogg", "the stand-in never reads it");
-    for (const char* mode : {"die", "exit", "spin", "sleep", "garbage", "half"}) {
-        SCOPED_TRACE(mode);
-        setenv("ZINDLE_FAKE_DECODER", mode, 1);
+    const std::string escaped = dir_ + "/escaped";
+    setenv("ZINDLE_FAKE_FILE", escaped.c_str(), 1);
+    const struct {
+        const char* mode;
+        const char* why;  // on standard error
+    } cases[] = {
+        {"die", "zindle-music: killed by signal 6 (Aborted)"},
+        {"exit", "zindle-music: exited with status 0 before the piece's end"},
+        {"spin", "zindle-music: ended by the game: 0."},
+        {"sleep", "zindle-music: ended by the game: it delivered nothing for 0.5 s"},
+        {"garbage", "zindle-music: it wrote what no decoder writes"},
+        {"half", "zindle-music: exited with status 0 before the piece's end"},
+        // Its child keeps the pipe open, and is no decoder: the piece ends
+        // when the decoder itself has gone.
+        {"escape", "zindle-music: exited with status 0 before the piece's end"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        setenv("ZINDLE_FAKE_DECODER", c.mode, 1);
+        ::testing::internal::CaptureStderr();
         const OggRun run = PlayOgg(piece, 1);
+        const std::string why = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(run.mode, 0);
         EXPECT_EQ(run.values, std::vector<int16_t>(4096, 7));
         EXPECT_TRUE(HasLine(run.log, "Error Reading Ogg")) << run.log;
         EXPECT_EQ(std::count(run.log.begin(), run.log.end(), '\n'), 1) << run.log;
+        EXPECT_EQ(why.rfind(c.why, 0), 0u) << why;
+        EXPECT_EQ(std::count(why.begin(), why.end(), '\n'), 1) << why;
         EXPECT_TRUE(NoChildProcessesWithin(2));
     }
+    long child = 0;
+    if (FILE* f = std::fopen(escaped.c_str(), "r")) {
+        EXPECT_EQ(std::fscanf(f, "%ld", &child), 1);
+        std::fclose(f);
+    }
+    ASSERT_GT(child, 0);
+    kill(pid_t(child), SIGKILL);
+}
+
+// With SIGCHLD ignored (a launcher's setting, inherited across exec) the
+// system reaps a decoder the moment it exits, and its number is free for
+// any process. The game holds its decoder by a pidfd: the piece still ends
+// with one line, and the process that took the number gets no signal.
+TEST_F(MusicDecoderProcess, WithSigchldIgnoredNoSignalReachesAProcessThatTookTheDecodersNumber) {
+    std::snprintf(MusicDecoderPath, sizeof MusicDecoderPath, "%s", ZINDLE_FAKE_DECODER);
+    const std::string piece = Write("any.ogg", "the stand-in never reads it");
+    const std::string pidFile = dir_ + "/decoder.pid";
+    setenv("ZINDLE_FAKE_DECODER", "linger", 1);
+    setenv("ZINDLE_FAKE_FILE", pidFile.c_str(), 1);
+    struct sigaction ignore {}, before{};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGCHLD, &ignore, &before), 0);
+
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    ASys.PlayMusic_Ogg_Sys(piece.c_str(), 1);
+    long decoder = 0;
+    for (int i = 0; i < 2000 && decoder == 0; ++i) {
+        if (FILE* f = std::fopen(pidFile.c_str(), "r")) {
+            if (std::fscanf(f, "%ld", &decoder) != 1) decoder = 0;
+            std::fclose(f);
+        }
+        if (decoder == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // It exits, and the system takes it at once.
+    std::remove(pidFile.c_str());
+    for (int i = 0; i < 2000 && kill(pid_t(decoder), 0) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // A process of this test's own takes its number, where the system lets
+    // the test choose the next one (as root).
+    pid_t stranger = -1;
+    for (int attempt = 0; attempt < 50 && stranger != pid_t(decoder); ++attempt) {
+        if (stranger > 0) kill(stranger, SIGKILL);
+        FILE* next = std::fopen("/proc/sys/kernel/ns_last_pid", "w");
+        if (!next) break;
+        std::fprintf(next, "%ld", decoder - 1);
+        std::fclose(next);
+        stranger = fork();
+        if (stranger == 0)
+            for (;;) pause();
+    }
+    // The piece plays its one block, finds its decoder gone, and ends.
+    for (int i = 0; i < 2000 && ASys.MusicMode == 2; ++i) {
+        alSourceStop(ALsource[kuvo::kMusicSource]);
+        ASys.HandleMusicSys();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASys.StopMusicSys();
+    KuvoReapDecoders();
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    const std::string why = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ASys.MusicMode, 0);
+    EXPECT_TRUE(HasLine(log, "Error Reading Ogg")) << log;
+    EXPECT_EQ(why, "zindle-music: it exited, and the system took its status (SIGCHLD is ignored)\n");
+    if (stranger == pid_t(decoder)) {
+        EXPECT_EQ(kill(stranger, 0), 0) << "the process that took the decoder's number was signalled";
+    } else {
+        std::printf("the test could not choose the next process number: the stranger part was not tried\n");
+    }
+    if (stranger > 0) {
+        kill(stranger, SIGKILL);
+        waitpid(stranger, nullptr, 0);  // returns once the system has taken it
+    }
+    sigaction(SIGCHLD, &before, nullptr);
 }
 
 // A decoder that keeps delivering is read one block a refill step, however

@@ -280,15 +280,21 @@ TEST_F(AudioMusic, ALayoutChangeWaitsForTheQueueToPlayOut) {
 
     std::vector<int16_t> heard;
     const std::string log = Logged([&] {
+        // Each call queues a block at most; the start may queue the first,
+        // when the decoder is quicker than the game's thread.
+        long queued = MusicBlocksQueued;
+        auto take = [&] {
+            if (MusicBlocksQueued == queued) return;
+            queued = MusicBlocksQueued;
+            const ALuint buffer = MusicBuffer[(ASys.MusicNextBuffer + kuvo::kMusicBuffers - 1) % kuvo::kMusicBuffers];
+            heard.insert(heard.end(), MusicStreamBlock, MusicStreamBlock + BufferInt(buffer, AL_SIZE) / 2);
+        };
         ASys.PlayMusic_Ogg_Sys(mixed.c_str(), 0);
+        take();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline && (ASys.MusicMode == 2 || Queued() > 0)) {
-            const long queued = MusicBlocksQueued;
             ASys.HandleMusicSys();
-            if (MusicBlocksQueued != queued) {
-                const ALuint buffer = MusicBuffer[(ASys.MusicNextBuffer + kuvo::kMusicBuffers - 1) % kuvo::kMusicBuffers];
-                heard.insert(heard.end(), MusicStreamBlock, MusicStreamBlock + BufferInt(buffer, AL_SIZE) / 2);
-            }
+            take();
             if (ASys.MusicMode != 2 && SourceInt(kuvo::kMusicSource, AL_SOURCE_STATE) != AL_PLAYING) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -327,15 +333,18 @@ TEST_F(AudioMusic, StopMusicReleasesThePiece) {
             ASys.PlayMusic_Wav_Sys(path.c_str(), 1);
         else
             ASys.PlayMusic_Ogg_Sys(path.c_str(), 1);
-        EXPECT_EQ(OpenFdCount(), fds + 1);
+        // A WAV piece holds its file; an Ogg piece its decoder's pipe and
+        // the pidfd that holds the decoder.
+        EXPECT_EQ(OpenFdCount(), fds + (path == wav ? 1 : 2));
         ASys.StopMusicSys();
         EXPECT_EQ(ASys.MusicMode, 0);
         EXPECT_EQ(ASys.MusicNextBuffer, 0);
         EXPECT_EQ(MusicFile, nullptr);
         EXPECT_EQ(OggFile, nullptr);
         EXPECT_EQ(Queued(), 0);
-        EXPECT_EQ(OpenFdCount(), fds);
+        // The pidfd of a decoder killed but not gone yet goes when it is reaped.
         EXPECT_TRUE(NoChildProcessesWithin(2));
+        EXPECT_EQ(OpenFdCount(), fds);
         ASys.HandleMusicSys();  // nothing left to read
         EXPECT_EQ(Queued(), 0);
     }
@@ -355,13 +364,17 @@ TEST_F(AudioMusic, AThousandStartsKeepTheFileCount) {
             ThisGame.MusicHandler();
         }
     });
-    EXPECT_EQ(OpenFdCount(), fds + 1);  // the running piece's file, or its decoder's pipe
     // The running piece's decoder, and the few ended last that have not
-    // gone yet (each start reaps those that have): 250 starts never pile up.
-    EXPECT_LT(ChildProcesses().size(), 25u);
+    // gone yet (each start reaps those that have): 250 starts never pile up,
+    // nor do their descriptors (the running decoder's pipe and pidfd, and a
+    // pidfd for each not yet gone).
+    const size_t decoders = ChildProcesses().size();
+    EXPECT_LT(decoders, 25u);
+    EXPECT_GE(OpenFdCount(), fds + 2);
+    EXPECT_LE(OpenFdCount(), fds + 2 + int(decoders));
     ThisGame.StopMusic();
-    EXPECT_EQ(OpenFdCount(), fds);
     EXPECT_TRUE(NoChildProcessesWithin(2));
+    EXPECT_EQ(OpenFdCount(), fds);
     EXPECT_EQ(std::set<ALuint>(MusicBuffer, MusicBuffer + kuvo::kMusicBuffers), names);
 }
 
