@@ -1,11 +1,13 @@
 // A stand-in for the music decoder program, for the tests of what the game
 // does when its decoder misbehaves: it writes one good block of silence,
-// then does what ZINDLE_FAKE_DECODER says: dies, exits without the piece's
+// then does what the name it was started by ends in ("...-die") says: dies, exits without the piece's
 // end, hangs on the processor, sleeps, writes garbage, stops halfway through
 // a block, floods the pipe with valid blocks as fast as it can, exits while
 // a child of its own escapes into a new session holding the pipe ("escape":
-// the child's number goes to the file ZINDLE_FAKE_FILE names), or writes its
-// own number there and exits once the file is gone ("linger").
+// the child's number goes to the file "fake-file" beside that name), or
+// writes its own number there and exits once the file is gone ("linger").
+// The game starts its decoder with none of its own environment, so the name
+// is how a test tells it what to do.
 
 #include <unistd.h>
 
@@ -40,9 +42,11 @@ void Block(int values) {
 
 }  // namespace
 
-int main() {
-    const char* mode = std::getenv("ZINDLE_FAKE_DECODER");
-    const std::string what = mode ? mode : "";
+int main(int, char** argv) {
+    const std::string self = argv[0];
+    const std::string what = self.substr(self.rfind('-') + 1);
+    const std::string fileName = self.substr(0, self.rfind('/') + 1) + "fake-file";
+    const char* file = fileName.c_str();
     Block(4096);
     if (what == "die") std::abort();
     if (what == "exit") return 0;  // without the piece's end
@@ -60,8 +64,7 @@ int main() {
         WriteAll(&head, sizeof head);
         WriteAll(std::vector<short>(1000).data(), 2000);
     }
-    const char* file = std::getenv("ZINDLE_FAKE_FILE");
-    if (what == "escape" && file) {
+    if (what == "escape") {
         const pid_t child = fork();
         if (child == 0) {
             setsid();
@@ -73,7 +76,7 @@ int main() {
         }
         return 0;
     }
-    if (what == "linger" && file) {
+    if (what == "linger") {
         if (FILE* f = std::fopen(file, "w")) {
             std::fprintf(f, "%ld\n", long(getpid()));
             std::fclose(f);

@@ -11,11 +11,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,7 +35,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kCheckEvery = std::chrono::milliseconds(50);  // between reads of the decoder's processor time
 constexpr auto kFreshWait = std::chrono::seconds(1);  // calls further apart than this begin a new wait
-constexpr int kExitWaitMs = 5;  // a decoder whose pipe closed is in its exit: this long for its status
+constexpr auto kExitWait = std::chrono::seconds(1);  // a decoder whose pipe closed is in its exit: this long
+                                                     // for the system to show it gone, so its status is known
 constexpr int kUnreapedMax = 64;  // ended decoders not yet gone
 constexpr idtype_t kPidfd = idtype_t(3);  // waitid's P_PIDFD, which older headers lack
 
@@ -58,9 +61,9 @@ bool Reap(int pidfd, int* status, bool* known) {
 }
 
 // True once the process has exited: its pidfd reads ready.
-bool Exited(int pidfd, int waitMs = 0) {
+bool Exited(int pidfd) {
     pollfd p = {pidfd, POLLIN, 0};
-    return poll(&p, 1, waitMs) > 0;
+    return poll(&p, 1, 0) > 0;
 }
 
 void SignalKill(int pidfd) { syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0); }
@@ -114,6 +117,31 @@ double ProcessorSeconds(pid_t pid) {
     }
     const long perSecond = sysconf(_SC_CLK_TCK);
     return perSecond > 0 ? double(ticks[0] + ticks[1]) / double(perSecond) : -1;
+}
+
+// The decoder's environment: none of the player's (GLIBC_TUNABLES or
+// LD_PRELOAD would change what its allocator asks of the sandbox), only the
+// sanitizers' options, which matter to their builds alone.
+void DecoderEnvironment(char** out, size_t size) {
+    size_t n = 0;
+    for (char** e = environ; e && *e && n + 1 < size; ++e)
+        if (std::strncmp(*e, "ASAN_OPTIONS=", 13) == 0 || std::strncmp(*e, "UBSAN_OPTIONS=", 14) == 0 ||
+            std::strncmp(*e, "LSAN_OPTIONS=", 13) == 0)
+            out[n++] = *e;
+    out[n] = nullptr;
+}
+
+// Keeps the kernel's processor-time limit of the decoder (its soft
+// RLIMIT_CPU, which its sandbox does not let it touch) a second past the
+// game's own allowance, so that the kernel ends it when the game is not
+// looking. Only while its pidfd says it lives: its number is then its own.
+void RaiseKernelLimit(KuvoDecoderProcess* p) {
+    if (p->pidfd < 0 || p->ended || Exited(p->pidfd)) return;
+    rlimit r{};
+    if (prlimit(p->pid, RLIMIT_CPU, nullptr, &r) != 0) return;
+    r.rlim_cur = rlim_t(std::ceil(kuvo::DecoderCpuAllowance(kuvo::kDecoderLimits, p->soundSeconds))) + 1;
+    if (r.rlim_max != RLIM_INFINITY && r.rlim_cur > r.rlim_max) r.rlim_cur = r.rlim_max;
+    prlimit(p->pid, RLIMIT_CPU, &r, nullptr);
 }
 
 // Ends the decoder; `why` says which limit it broke, for the line the
@@ -198,8 +226,10 @@ bool KuvoStartDecoder(KuvoDecoderProcess* p, int fd, int repeat) {
     std::snprintf(repeatText, sizeof repeatText, "%d", repeat == 1 ? 1 : 0);
     std::snprintf(game, sizeof game, "%ld", long(getpid()));
     char* argv[] = {path, repeatText, game, nullptr};
+    char* env[8];
+    DecoderEnvironment(env, sizeof env / sizeof env[0]);
     pid_t pid = -1;
-    const int failed = posix_spawn(&pid, path, &files, &attributes, argv, environ);
+    const int failed = posix_spawn(&pid, path, &files, &attributes, argv, env);
     posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attributes);
     close(ends[1]);
@@ -215,7 +245,15 @@ bool KuvoStartDecoder(KuvoDecoderProcess* p, int fd, int repeat) {
     siginfo_t info{};
     if (pidfd < 0 || waitid(kPidfd, id_t(pidfd), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
         if (pidfd >= 0) close(pidfd);
-        close(ends[0]);
+        close(ends[0]);  // a decoder left running dies at its next write
+        // Unreaped, a child keeps its number while SIGCHLD is not ignored:
+        // then it can be ended and reaped by that number.
+        struct sigaction chld {};
+        if (pidfd < 0 && sigaction(SIGCHLD, nullptr, &chld) == 0 && chld.sa_handler != SIG_IGN &&
+            !(chld.sa_flags & SA_NOCLDWAIT)) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
         return StartFailed("pidfd_open", pidfd < 0 ? error : ECHILD);
     }
     fcntl(pidfd, F_SETFD, FD_CLOEXEC);
@@ -226,7 +264,7 @@ bool KuvoStartDecoder(KuvoDecoderProcess* p, int fd, int repeat) {
     p->lastCheck = p->waitingSince = p->lastAsked = Clock::now();
     p->waiting = false;
     p->soundSeconds = 0;
-    p->ended = p->gone = p->reaped = p->statusKnown = false;
+    p->ended = p->gone = p->reaped = p->statusKnown = p->closing = false;
     p->status = 0;
     p->why[0] = '\0';
     return true;
@@ -251,10 +289,24 @@ KuvoPipeRead KuvoNextDecoderBlock(KuvoDecoderProcess* p) {
         p->reader.broken = true;
         r = KuvoPipeRead::Broken;
     }
+    // A pipe that closed is a decoder on its way out: the system shows it
+    // gone a moment later, and only then is its status known. The piece
+    // waits for that, a second at most, never the frame.
+    if (r == KuvoPipeRead::Broken && !p->reader.malformed && !p->gone && p->pidfd >= 0) {
+        if (Exited(p->pidfd)) {
+            p->gone = true;
+        } else {
+            if (!p->closing) p->closedAt = now;
+            p->closing = true;
+            if (now - p->closedAt < kExitWait) return KuvoPipeRead::Waiting;
+        }
+    }
     if (r != KuvoPipeRead::Waiting) {
         p->waiting = false;
-        if (r == KuvoPipeRead::Sound)
+        if (r == KuvoPipeRead::Sound) {
             p->soundSeconds += kuvo::DecoderCredit(p->reader.head.values / p->reader.head.channels, p->reader.head.rate);
+            RaiseKernelLimit(p);
+        }
         return r;
     }
     // A wait counts only while the game keeps asking: a paused game's
@@ -276,11 +328,12 @@ void KuvoDescribeDecoderEnd(KuvoDecoderProcess* p, char* out, size_t size) {
         std::snprintf(out, size, "%s", p->why);
         return;
     }
-    // A decoder whose pipe closed is on its way out: its status is a moment away.
-    if (!p->reaped && p->pidfd >= 0 && Exited(p->pidfd, kExitWaitMs))
+    if (!p->reader.malformed && !p->reaped && p->pidfd >= 0 && Exited(p->pidfd))
         p->reaped = Reap(p->pidfd, &p->status, &p->statusKnown);
-    if (p->reader.malformed || !p->reaped) {
+    if (p->reader.malformed) {
         std::snprintf(out, size, "it wrote what no decoder writes");
+    } else if (!p->reaped) {
+        std::snprintf(out, size, "it closed its pipe and had not exited a second later");
     } else if (!p->statusKnown) {
         std::snprintf(out, size, "it exited, and the system took its status (SIGCHLD is ignored)");
     } else if (WIFSIGNALED(p->status)) {
@@ -318,6 +371,9 @@ void KuvoEndDecoder(KuvoDecoderProcess* p) {
         } else {
             if (UnreapedCount == kUnreapedMax) {
                 // Never more than a few: each was killed, and goes at once.
+                // The oldest is waited for rather than left a zombie.
+                siginfo_t info{};
+                waitid(kPidfd, id_t(Unreaped[0]), &info, WEXITED);
                 close(Unreaped[0]);
                 std::memmove(Unreaped, Unreaped + 1, sizeof Unreaped[0] * (kUnreapedMax - 1));
                 --UnreapedCount;

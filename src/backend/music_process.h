@@ -58,6 +58,8 @@ struct KuvoDecoderProcess {
     double soundSeconds;  // sound it delivered, as credited (kDecoderCreditRate)
     bool ended;           // sent SIGKILL: what is in the pipe is still read
     bool gone;            // it has exited: the pipe holds all it will ever get from it
+    bool closing;         // its pipe closed before the system showed it gone (closedAt: when)
+    std::chrono::steady_clock::time_point closedAt;
     bool reaped;          // its status was taken (statusKnown: and kept in status)
     bool statusKnown;
     int status;

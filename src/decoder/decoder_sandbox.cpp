@@ -1,15 +1,13 @@
 // The seccomp filter of the music decoder program. An allow-list on
-// system-call numbers and, where a call can reach beyond the process, on its
-// arguments: reads only from descriptor 0, writes only to descriptor 1, no
-// mapping with execute rights, and only the processor-time limit of the
-// process itself. Everything else kills the whole process.
+// system-call numbers and, where a call could reach beyond the process, on
+// its arguments: reads only from descriptor 0, writes only to descriptor 1,
+// private mappings only and none with execute rights. Everything else kills
+// the whole process.
 
 #include "decoder_sandbox.h"
 
-#include <fcntl.h>
 #include <seccomp.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 
 #include <initializer_list>
 
@@ -23,41 +21,34 @@ bool AllowOnFd(scmp_filter_ctx f, int call, int fd) {
     return seccomp_rule_add(f, SCMP_ACT_ALLOW, call, 1, SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(fd))) == 0;
 }
 
-// Memory of any protection but execute: a decoder taken over cannot make
-// what it wrote into code.
-bool AllowWithoutExec(scmp_filter_ctx f, int call) {
-    return seccomp_rule_add(f, SCMP_ACT_ALLOW, call, 1, SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)) == 0;
-}
-
 bool AddRules(scmp_filter_ctx f) {
     bool ok = AllowOnFd(f, SCMP_SYS(read), 0) && AllowOnFd(f, SCMP_SYS(lseek), 0) &&
               AllowOnFd(f, SCMP_SYS(fstat), 0) && AllowOnFd(f, SCMP_SYS(write), 1) &&
               AllowOnFd(f, SCMP_SYS(fstat), 1) && Allow(f, SCMP_SYS(brk)) && Allow(f, SCMP_SYS(munmap)) &&
-              Allow(f, SCMP_SYS(mremap)) && AllowWithoutExec(f, SCMP_SYS(mmap)) &&
-              AllowWithoutExec(f, SCMP_SYS(mprotect)) && Allow(f, SCMP_SYS(rt_sigreturn)) &&
-              Allow(f, SCMP_SYS(exit)) && Allow(f, SCMP_SYS(exit_group));
-    // glibc's fstat is newfstatat on the descriptor with an empty path.
-    // The path itself cannot be checked here: an absolute one would say
-    // whether a file exists, and nothing more, to a process that can tell
-    // no one but the game's pipe.
-    for (int fd : {0, 1})
-        ok = ok && seccomp_rule_add(f, SCMP_ACT_ALLOW, SCMP_SYS(newfstatat), 2, SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(fd)),
-                                    SCMP_A3(SCMP_CMP_EQ, scmp_datum_t(AT_EMPTY_PATH))) == 0;
+              Allow(f, SCMP_SYS(mremap)) && Allow(f, SCMP_SYS(rt_sigreturn)) && Allow(f, SCMP_SYS(exit)) &&
+              Allow(f, SCMP_SYS(exit_group));
+    // Memory of any protection but execute, so that a decoder taken over
+    // cannot make what it wrote into code; and only private mappings, so
+    // that none writes through to a file.
+    ok = ok &&
+         seccomp_rule_add(f, SCMP_ACT_ALLOW, SCMP_SYS(mmap), 2, SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0),
+                          SCMP_A3(SCMP_CMP_MASKED_EQ, MAP_TYPE, MAP_PRIVATE)) == 0 &&
+         seccomp_rule_add(f, SCMP_ACT_ALLOW, SCMP_SYS(mprotect), 1, SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)) == 0;
+    // Advice on its own memory, as allocators give it when they hand memory
+    // back or ask for huge pages (glibc's with GLIBC_TUNABLES, the
+    // sanitizers' always).
+    for (int advice : {MADV_NORMAL, MADV_DONTNEED, MADV_FREE, MADV_HUGEPAGE, MADV_NOHUGEPAGE, MADV_DONTDUMP, MADV_DODUMP})
+        ok = ok && seccomp_rule_add(f, SCMP_ACT_ALLOW, SCMP_SYS(madvise), 1, SCMP_A2(SCMP_CMP_EQ, scmp_datum_t(advice))) == 0;
     // glibc's qsort, with which libvorbis sorts its codebooks, asks how
     // much memory the machine has before it picks its buffer.
     ok = ok && Allow(f, SCMP_SYS(sysinfo));
-    // The decoder keeps the kernel's processor-time limit in step with the
-    // sound it delivered (setrlimit and getrlimit are prlimit64 on pid 0).
-    ok = ok && seccomp_rule_add(f, SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), 2, SCMP_A0(SCMP_CMP_EQ, 0),
-                                SCMP_A1(SCMP_CMP_EQ, scmp_datum_t(RLIMIT_CPU))) == 0;
 #if defined(ZINDLE_ADDRESS_SANITIZER)
     // The sanitizer build only: a report's first lines go to standard
-    // error, naming the process and thread; the runtime's allocator hands
-    // memory back with madvise; and its exit takes down the signal stack
-    // it set up. None of them reaches past the process. (Its symbolizer
-    // opens files, and is stopped.)
-    ok = ok && AllowOnFd(f, SCMP_SYS(write), 2) && Allow(f, SCMP_SYS(madvise)) && Allow(f, SCMP_SYS(getpid)) &&
-         Allow(f, SCMP_SYS(gettid)) && Allow(f, SCMP_SYS(sigaltstack));
+    // error, naming the process and thread, and its exit takes down the
+    // signal stack it set up. None of them reaches past the process. (Its
+    // symbolizer opens files, and is stopped.)
+    ok = ok && AllowOnFd(f, SCMP_SYS(write), 2) && Allow(f, SCMP_SYS(getpid)) && Allow(f, SCMP_SYS(gettid)) &&
+         Allow(f, SCMP_SYS(sigaltstack));
 #endif
     return ok;
 }

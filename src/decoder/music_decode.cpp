@@ -44,7 +44,7 @@ const ov_callbacks kStreamCalls = {ReadFile, nullptr, nullptr, nullptr};
 struct Decoder {
     OggVorbis_File vf;
     bool open;
-    bool stopped;  // the pass met a link no buffer takes, and ends there
+    bool stopped;  // the pass met its end, damage, or a link no buffer takes, and ends there
     int fd;
     // The block being filled: values of one layout.
     short block[kuvo::kOggBlockValues];
@@ -93,7 +93,14 @@ Step NextBlock(Decoder* d) {
         if (got == OV_HOLE) continue;
         // OV_EINVAL with values in the block: the room left is less than a
         // frame of this link; the next block has room for it.
-        if (got <= 0 || got > room) break;
+        if (got == OV_EINVAL && d->filled > 0) break;
+        // The end, or damage the library cannot step over: the pass ends
+        // here, wherever a block happens to stand, as a player's program
+        // reading on from the first byte would stop.
+        if (got <= 0 || got > room) {
+            d->stopped = true;
+            break;
+        }
         const vorbis_info* info = ov_info(&d->vf, -1);
         if (!info || info->channels < 1 || info->channels > kuvo::kOggMaxChannels || info->rate < 1 ||
             info->rate > INT_MAX) {

@@ -9,6 +9,7 @@
 //
 //     zindle-music REPEAT GAME-PID
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -39,22 +40,9 @@ bool Limit(int resource, rlim_t value) {
     return setrlimit(resource, &r) == 0;
 }
 
-// The processor time this process may have used by now, as the game reckons
-// it, held here too as the soft processor-time limit, so that the kernel
-// ends a decoder the game is not looking at (a stopped game checks nothing).
-void RaiseProcessorLimit(double soundSeconds) {
-    rlimit r{};
-    if (getrlimit(RLIMIT_CPU, &r) != 0) return;
-    // The game's own check comes first; the kernel's a second after it.
-    r.rlim_cur = rlim_t(std::ceil(kuvo::DecoderCpuAllowance(kuvo::kDecoderLimits, soundSeconds))) + 1;
-    if (r.rlim_max != RLIM_INFINITY && r.rlim_cur > r.rlim_max) r.rlim_cur = r.rlim_max;
-    setrlimit(RLIMIT_CPU, &r);
-}
-
 // One block as the pipe carries it: the head, then its values, in one write
 // where the pipe takes it.
 struct Output {
-    double soundSeconds;  // sound written so far, as the game credits it
     unsigned char bytes[sizeof(BlockHead) + sizeof(short) * kuvo::kOggBlockValues];
 };
 
@@ -74,12 +62,7 @@ bool Put(void* context, const BlockHead& head, const short* values) {
     const size_t valueBytes = sizeof(short) * head.values;
     std::memcpy(out->bytes, &head, sizeof head);
     if (valueBytes > 0) std::memcpy(out->bytes + sizeof head, values, valueBytes);
-    if (!WriteAll(out->bytes, sizeof head + valueBytes)) return false;
-    if (head.kind == kSound) {
-        out->soundSeconds += kuvo::DecoderCredit(head.values / head.channels, head.rate);
-        RaiseProcessorLimit(out->soundSeconds);
-    }
-    return true;
+    return WriteAll(out->bytes, sizeof head + valueBytes);
 }
 
 }  // namespace
@@ -93,7 +76,14 @@ int main(int argc, char** argv) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (long(getppid()) != game) return kExitOrphaned;
     signal(SIGPIPE, SIG_DFL);
-    // Nothing of the game's but the file, the pipe and standard error.
+#if !defined(ZINDLE_ADDRESS_SANITIZER)
+    // Nothing to say on standard error, and nothing to be reached through
+    // it: it may be a file of the player's. (The sanitizer build keeps it
+    // for its reports.)
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0 || dup2(null, STDERR_FILENO) != STDERR_FILENO) return kExitUnbounded;
+#endif
+    // Nothing of the game's but the file and the pipe.
     close_range(3, ~0U, 0);
     prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
 
@@ -104,8 +94,16 @@ int main(int argc, char** argv) {
     // its builds go without this one.
     bounded = bounded && Limit(RLIMIT_AS, rlim_t(kuvo::kDecoderAddressSpace));
 #endif
+    // The kernel ends a decoder past its start allowance that the game is
+    // not looking at (a stopped game checks nothing); the game raises this
+    // soft limit from outside as the sound comes, and the sandbox leaves the
+    // decoder no way to raise it itself.
+    rlimit cpu{};
+    bounded = bounded && getrlimit(RLIMIT_CPU, &cpu) == 0;
+    cpu.rlim_cur = rlim_t(std::ceil(kuvo::DecoderCpuAllowance(kuvo::kDecoderLimits, 0))) + 1;
+    if (cpu.rlim_max != RLIM_INFINITY && cpu.rlim_cur > cpu.rlim_max) cpu.rlim_cur = cpu.rlim_max;
+    bounded = bounded && setrlimit(RLIMIT_CPU, &cpu) == 0;
     if (!bounded) return kExitUnbounded;
-    RaiseProcessorLimit(0);
 
     static Output out;  // before the sandbox: its pages are the process's from the start
     std::memset(&out, 0, sizeof out);

@@ -150,8 +150,8 @@ TEST(E2ESpine, CtrlCOrSigtermShutsDownAndSavesLikeAQuit) {
 
 // The game folder in memory (tmpfs lets a seek run far past a file's end)
 // with a damaged piece as the game's music: one that once froze the loop on
-// tmpfs, one whose codebook crashes libvorbis at its start, and one that
-// kills its decoder after its first link's sound. Starting a game logs the
+// tmpfs, one whose codebook crashes libvorbis at its start, and one whose
+// second link's codebook kills its decoder after the first link's sound. Starting a game logs the
 // piece's refusal or end and plays on silently, frames keep coming, and a
 // close request still ends the game at once with its files saved.
 TEST(E2ESpine, DamagedMusicInAFolderInMemoryNeitherFreezesAGameNorItsQuit) {
@@ -162,7 +162,7 @@ TEST(E2ESpine, DamagedMusicInAFolderInMemoryNeitherFreezesAGameNorItsQuit) {
     };
     for (const Piece& piece : {Piece{"hang-on-loop.ogg", "> Error Opening Ogg\n"},
                                Piece{"crash-big-codebook.ogg", "> Error Opening Ogg\n"},
-                               Piece{"../damaged-ogg-libraries/crash-after-failed-setup.ogg", "> Error Reading Ogg\n"}}) {
+                               Piece{"../damaged-ogg-libraries/crash-after-a-good-link.ogg", "> Error Reading Ogg\n"}}) {
         SCOPED_TRACE(piece.name);
         e2e::GameProcess game("/dev/shm");
         e2e::LaunchOptions options;

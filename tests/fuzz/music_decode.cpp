@@ -7,7 +7,8 @@
 // end, or a new link of another layout (mono, stereo, three channels, rates
 // from 0 to past INT_MAX). Every block must be one the game's reader takes,
 // hold exactly the values the stand-in gave in order, none lost, doubled or
-// of another link's layout, and every pass must give the same. The real
+// of another link's layout, none after an end or an error, and every pass
+// must give the same. The real
 // libraries meet damaged files inside the sandboxed decoder process, which
 // the unit tests play them through.
 
@@ -41,6 +42,7 @@ struct StandIn {
     vorbis_info info;
     long pendingFrames;  // of the step being read out
     long given;          // values given in this pass
+    long endedAt;        // values given when it answered an end or an error, or -1
     std::vector<Chunk> chunks;
 } S;
 
@@ -62,6 +64,7 @@ extern "C" int ov_open_callbacks(void* source, OggVorbis_File*, const char*, lon
     S.source = source;
     S.pendingFrames = 0;
     S.given = 0;
+    S.endedAt = -1;
     S.chunks.clear();
     unsigned char b[3];
     if (!Next(b, 3) || (b[0] & 0x80)) return OV_ENOTVORBIS;
@@ -73,19 +76,23 @@ extern "C" long ov_read(OggVorbis_File*, char* buffer, int length, int bigEndian
     FUZZ_CHECK(word == 2 && sgned == 1 && bigEndian == (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 1 : 0));
     FUZZ_CHECK(length > 0);
     *link = 0;
+    auto end = [](long answer) {
+        if (S.endedAt < 0) S.endedAt = S.given;
+        return answer;
+    };
     while (S.pendingFrames == 0) {
         unsigned char op[2];
-        if (!Next(op, 2)) return 0;
+        if (!Next(op, 2)) return end(0);
         switch (op[0] % 8) {
             case 4: return OV_HOLE;
             case 5: {
                 unsigned char r;
-                if (!Next(&r, 1)) return 0;
+                if (!Next(&r, 1)) return end(0);
                 SetLayout(op[1], r);
                 break;
             }
-            case 6: return OV_EBADLINK;
-            case 7: return 0;
+            case 6: return end(OV_EBADLINK);
+            case 7: return end(0);
             default: S.pendingFrames = long(op[1] + 1) * (1 + op[0] / 8); break;
         }
     }
@@ -124,6 +131,8 @@ bool Take(void* context, const kuvo::musicpipe::BlockHead& head, const short* va
         for (uint32_t i = 0; i < head.values; ++i) {
             const long n = seen->passValues + long(i);
             FUZZ_CHECK(values[i] == short(n & 0x7FFF));
+            // Nothing after the end of the pass or damage.
+            FUZZ_CHECK(S.endedAt < 0 || n < S.endedAt);
             // The value came from a step of the block's own layout.
             while (seen->chunk < S.chunks.size() && n >= S.chunks[seen->chunk].first + S.chunks[seen->chunk].values)
                 ++seen->chunk;

@@ -169,9 +169,13 @@ INSTANTIATE_TEST_SUITE_P(
         Damaged{"damaged-ogg/costly-setup-books.ogg", Outcome::Either},
         Damaged{"damaged-ogg/costly-setup-after-cheap-link.ogg", Outcome::Either},  // its second link: a 38^4-row residue
         // A later link whose codebook tree libvorbis refuses only when it
-        // sets the link up, then sets up again over the freed book: the
-        // decoder dies of it (SIGFPE) after the first link's sound.
-        Damaged{"damaged-ogg-libraries/crash-after-failed-setup.ogg", Outcome::Ends},
+        // sets the link up: the pass ends there, so the set-up again over
+        // the freed book, which crashed a decoder that read on (SIGFPE), is
+        // never reached.
+        Damaged{"damaged-ogg-libraries/crash-after-failed-setup.ogg", Outcome::Plays},
+        // ffmpeg's piece, then a link whose codebook crashes libvorbis: the
+        // decoder dies of it after the first link's sound.
+        Damaged{"damaged-ogg-libraries/crash-after-a-good-link.ogg", Outcome::Ends},
         // False page starts every 7 bytes, each of whose claimed 41 KB
         // libogg checksums: about two seconds of processor time before its
         // three seconds of sound, near the start allowance.
@@ -204,7 +208,7 @@ TEST_F(AudioMusicFiles, AGapIsPassedOverAndThePiecePlaysOn) {
 }
 
 // The decoder's peak resident memory, in KB, sampled while `play` runs: the
-// largest VmHWM any child of this process showed.
+// largest VmHWM any decoder child of this process showed.
 template <class F>
 long PeakDecoderMemoryKb(F&& play) {
     std::atomic<bool> done{false};
@@ -212,13 +216,20 @@ long PeakDecoderMemoryKb(F&& play) {
     std::thread watch([&] {
         while (!done) {
             for (long pid : ChildProcesses()) {
+                // The decoder once it runs: a child still on its way to exec
+                // shares this process's memory, and its figures are ours.
                 char path[64], line[256];
                 std::snprintf(path, sizeof path, "/proc/%ld/status", pid);
+                long hwm = 0;
+                bool decoder = false;
                 if (FILE* f = std::fopen(path, "r")) {
-                    while (std::fgets(line, sizeof line, f))
-                        if (std::strncmp(line, "VmHWM:", 6) == 0) peak = std::max(peak.load(), std::atol(line + 6));
+                    while (std::fgets(line, sizeof line, f)) {
+                        if (std::strncmp(line, "Name:", 5) == 0) decoder = std::strstr(line, "zindle-music") != nullptr;
+                        if (std::strncmp(line, "VmHWM:", 6) == 0) hwm = std::atol(line + 6);
+                    }
                     std::fclose(f);
                 }
+                if (decoder) peak = std::max(peak.load(), hwm);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }

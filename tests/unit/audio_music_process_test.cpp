@@ -127,9 +127,14 @@ protected:
     void TearDown() override {
         MusicDecoderLimits = saved_;
         std::memcpy(MusicDecoderPath, savedPath_, sizeof savedPath_);
-        unsetenv("ZINDLE_FAKE_DECODER");
-        unsetenv("ZINDLE_FAKE_FILE");
         AudioFixture::TearDown();
+    }
+    // Points the game at the stand-in under a name that tells it what to do.
+    void UseFake(const char* mode) {
+        const std::string link = dir_ + "/decoder-" + mode;
+        unlink(link.c_str());
+        EXPECT_EQ(symlink(ZINDLE_FAKE_DECODER, link.c_str()), 0);
+        std::snprintf(MusicDecoderPath, sizeof MusicDecoderPath, "%s", link.c_str());
     }
     kuvo::DecoderLimits saved_;
     char savedPath_[sizeof MusicDecoderPath];
@@ -138,29 +143,30 @@ protected:
 // Each stand-in writes one block of 4,096 values, then misbehaves. Narrowed
 // limits keep the test short; the real ones are the same code.
 TEST_F(MusicDecoderProcess, AMisbehavingDecoderEndsThePieceWithOneLineAndWhatItDeliveredQueued) {
-    std::snprintf(MusicDecoderPath, sizeof MusicDecoderPath, "%s", ZINDLE_FAKE_DECODER);
-    MusicDecoderLimits.startCpuSeconds = 0.3;
-    MusicDecoderLimits.stallSeconds = 0.5;
     const std::string piece = Write("any.ogg", "the stand-in never reads it");
-    const std::string escaped = dir_ + "/escaped";
-    setenv("ZINDLE_FAKE_FILE", escaped.c_str(), 1);
+    const std::string escaped = dir_ + "/fake-file";
+    // Each limit narrowed for the case it ends, the other left far off, so
+    // that a busy machine cannot end a case by the other limit first.
     const struct {
         const char* mode;
+        double startCpuSeconds, stallSeconds;
         const char* why;  // on standard error
     } cases[] = {
-        {"die", "zindle-music: killed by signal 6 (Aborted)"},
-        {"exit", "zindle-music: exited with status 0 before the piece's end"},
-        {"spin", "zindle-music: ended by the game: 0."},
-        {"sleep", "zindle-music: ended by the game: it delivered nothing for 0.5 s"},
-        {"garbage", "zindle-music: it wrote what no decoder writes"},
-        {"half", "zindle-music: exited with status 0 before the piece's end"},
+        {"die", 60, 60, "zindle-music: killed by signal 6 (Aborted)"},
+        {"exit", 60, 60, "zindle-music: exited with status 0 before the piece's end"},
+        {"spin", 0.3, 600, "zindle-music: ended by the game: 0."},
+        {"sleep", 60, 0.5, "zindle-music: ended by the game: it delivered nothing for 0.5 s"},
+        {"garbage", 60, 60, "zindle-music: it wrote what no decoder writes"},
+        {"half", 60, 60, "zindle-music: exited with status 0 before the piece's end"},
         // Its child keeps the pipe open, and is no decoder: the piece ends
         // when the decoder itself has gone.
-        {"escape", "zindle-music: exited with status 0 before the piece's end"},
+        {"escape", 60, 60, "zindle-music: exited with status 0 before the piece's end"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
-        setenv("ZINDLE_FAKE_DECODER", c.mode, 1);
+        UseFake(c.mode);
+        MusicDecoderLimits.startCpuSeconds = c.startCpuSeconds;
+        MusicDecoderLimits.stallSeconds = c.stallSeconds;
         ::testing::internal::CaptureStderr();
         const OggRun run = PlayOgg(piece, 1);
         const std::string why = ::testing::internal::GetCapturedStderr();
@@ -186,11 +192,9 @@ TEST_F(MusicDecoderProcess, AMisbehavingDecoderEndsThePieceWithOneLineAndWhatItD
 // any process. The game holds its decoder by a pidfd: the piece still ends
 // with one line, and the process that took the number gets no signal.
 TEST_F(MusicDecoderProcess, WithSigchldIgnoredNoSignalReachesAProcessThatTookTheDecodersNumber) {
-    std::snprintf(MusicDecoderPath, sizeof MusicDecoderPath, "%s", ZINDLE_FAKE_DECODER);
     const std::string piece = Write("any.ogg", "the stand-in never reads it");
-    const std::string pidFile = dir_ + "/decoder.pid";
-    setenv("ZINDLE_FAKE_DECODER", "linger", 1);
-    setenv("ZINDLE_FAKE_FILE", pidFile.c_str(), 1);
+    const std::string pidFile = dir_ + "/fake-file";
+    UseFake("linger");
     struct sigaction ignore {}, before{};
     ignore.sa_handler = SIG_IGN;
     ASSERT_EQ(sigaction(SIGCHLD, &ignore, &before), 0);
@@ -236,23 +240,22 @@ TEST_F(MusicDecoderProcess, WithSigchldIgnoredNoSignalReachesAProcessThatTookThe
     EXPECT_EQ(ASys.MusicMode, 0);
     EXPECT_TRUE(HasLine(log, "Error Reading Ogg")) << log;
     EXPECT_EQ(why, "zindle-music: it exited, and the system took its status (SIGCHLD is ignored)\n");
-    if (stranger == pid_t(decoder)) {
+    const bool tookIt = stranger == pid_t(decoder);
+    if (tookIt) {
         EXPECT_EQ(kill(stranger, 0), 0) << "the process that took the decoder's number was signalled";
-    } else {
-        std::printf("the test could not choose the next process number: the stranger part was not tried\n");
     }
     if (stranger > 0) {
         kill(stranger, SIGKILL);
         waitpid(stranger, nullptr, 0);  // returns once the system has taken it
     }
     sigaction(SIGCHLD, &before, nullptr);
+    if (!tookIt) GTEST_SKIP() << "this test could not choose the next process number (it needs root)";
 }
 
 // A decoder that keeps delivering is read one block a refill step, however
 // fast it writes: the rest waits in the pipe, and the game holds no more.
 TEST_F(MusicDecoderProcess, AFloodingDecoderIsReadOneBlockAStep) {
-    std::snprintf(MusicDecoderPath, sizeof MusicDecoderPath, "%s", ZINDLE_FAKE_DECODER);
-    setenv("ZINDLE_FAKE_DECODER", "flood", 1);
+    UseFake("flood");
     const std::string piece = Write("any.ogg", "the stand-in never reads it");
     const OggRun run = PlayOgg(piece, 1, LONG_MAX, 4096 + 40 * 16384);
     EXPECT_EQ(run.blocks, 41);

@@ -1,10 +1,10 @@
 // The music decoder's sandbox, entered in a child process as the decoder
 // enters it: each act a decoder taken over by a crafted file might try
-// (write, truncate or delete a file, open one at all, reach the network,
-// start or signal or trace a process, make memory executable) kills the
+// (write, truncate or delete a file, open or stat one at all, write one
+// through a shared mapping, reach the network, start or signal or trace a
+// process, make memory executable, change its own limits) kills the
 // child with SIGSYS before it takes effect, and what decoding needs (read
-// the file, seek it, write the pipe, memory, its processor-time limit)
-// still works.
+// the file, seek it, write the pipe, manage its memory) still works.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -130,6 +130,14 @@ TEST_F(DecoderSandbox, EveryForbiddenActKillsTheProcessBeforeItTakesEffect) {
         {"kill another process", [&] { kill(stranger, SIGKILL); }},
         {"ptrace another process", [&] { ptrace(PTRACE_ATTACH, stranger, nullptr, nullptr); }},
         {"executable memory", [] { mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0); }},
+        {"write the save through a shared mapping", [] {
+             void* p = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, 3, 0);
+             if (p != MAP_FAILED) std::memcpy(p, "gone", 4);
+         }},
+        {"stat a file by its path", [] {
+             struct stat st;
+             stat("/etc/hostname", &st);
+         }},
         {"make memory executable", [] {
              void* p = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
              mprotect(p, 4096, PROT_READ | PROT_EXEC);
@@ -141,6 +149,11 @@ TEST_F(DecoderSandbox, EveryForbiddenActKillsTheProcessBeforeItTakesEffect) {
         {"its own file-size limit", [] {
              const rlimit any{RLIM_INFINITY, RLIM_INFINITY};
              setrlimit(RLIMIT_FSIZE, &any);
+         }},
+        // The game raises it from outside as the sound comes.
+        {"its own processor-time limit", [] {
+             const rlimit any{RLIM_INFINITY, RLIM_INFINITY};
+             setrlimit(RLIMIT_CPU, &any);
          }},
     };
     for (const auto& a : acts) {
@@ -162,7 +175,7 @@ TEST_F(DecoderSandbox, WhatDecodingNeedsStillWorks) {
         struct stat st;
         if (read(0, head, 4) != 4 || std::memcmp(head, "OggS", 4) != 0) _exit(10);
         if (lseek(0, 0, SEEK_SET) != 0 || read(0, head, 4) != 4) _exit(11);
-        if (fstat(0, &st) != 0 || st.st_size != 28) _exit(12);
+        if (syscall(SYS_fstat, 0, &st) != 0 || st.st_size != 28) _exit(12);
         // Memory: the heap, large blocks, maps grown, moved and given back.
         char* big = static_cast<char*>(std::malloc(size_t(64) << 20));
         if (!big) _exit(13);
@@ -171,12 +184,7 @@ TEST_F(DecoderSandbox, WhatDecodingNeedsStillWorks) {
         void* p = mmap(nullptr, 1 << 20, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED || mprotect(p, 1 << 20, PROT_READ) != 0) _exit(14);
         p = mremap(p, 1 << 20, 4 << 20, MREMAP_MAYMOVE);
-        if (p == MAP_FAILED || munmap(p, 4 << 20) != 0) _exit(15);
-        // Its processor-time limit, raised as sound is delivered.
-        rlimit cpu{};
-        if (getrlimit(RLIMIT_CPU, &cpu) != 0) _exit(16);
-        cpu.rlim_cur = 100;
-        if (setrlimit(RLIMIT_CPU, &cpu) != 0) _exit(17);
+        if (p == MAP_FAILED || madvise(p, 4 << 20, MADV_DONTNEED) != 0 || munmap(p, 4 << 20) != 0) _exit(15);
         if (write(1, "ok:", 3) != 3) _exit(18);
     });
     EXPECT_TRUE(WIFEXITED(o.status)) << std::hex << o.status;
