@@ -347,7 +347,7 @@ void KuvoDescribeDecoderEnd(KuvoDecoderProcess* p, char* out, size_t size) {
         const int code = WEXITSTATUS(p->status);
         const char* what = code == kExitEnded      ? "before the piece's end"
                            : code == kExitRefused  ? ": it refused the file"
-                           : code == kExitFailed   ? ": it could not open the file again"
+                           : code == kExitFailed   ? ": it could not go on (the file would not open again, or a pass gave no sound)"
                            : code == kExitUnbounded ? ": it could not set its limits"
                            : code == kExitNoSandbox ? ": it could not enter its sandbox"
                            : code == kExitOrphaned ? ": the game had gone"
