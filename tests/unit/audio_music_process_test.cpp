@@ -199,35 +199,70 @@ TEST_F(MusicDecoderProcess, WithSigchldIgnoredNoSignalReachesAProcessThatTookThe
     ignore.sa_handler = SIG_IGN;
     ASSERT_EQ(sigaction(SIGCHLD, &ignore, &before), 0);
 
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    ASys.PlayMusic_Ogg_Sys(piece.c_str(), 1);
-    long decoder = 0;
-    for (int i = 0; i < 2000 && decoder == 0; ++i) {
-        if (FILE* f = std::fopen(pidFile.c_str(), "r")) {
-            if (std::fscanf(f, "%ld", &decoder) != 1) decoder = 0;
+    // Starts the piece, lets its decoder exit (the system takes it at once)
+    // and has a process of this test's own take its number, where the
+    // system lets the test choose the next one (as root); -1 when it could
+    // not.
+    auto startAndLoseTheDecoder = [&] {
+        ASys.PlayMusic_Ogg_Sys(piece.c_str(), 1);
+        long decoder = 0;
+        for (int i = 0; i < 2000 && decoder == 0; ++i) {
+            if (FILE* f = std::fopen(pidFile.c_str(), "r")) {
+                if (std::fscanf(f, "%ld", &decoder) != 1) decoder = 0;
+                std::fclose(f);
+            }
+            if (decoder == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::remove(pidFile.c_str());
+        for (int i = 0; i < 2000 && kill(pid_t(decoder), 0) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        pid_t stranger = -1;
+        for (int attempt = 0; attempt < 50 && stranger != pid_t(decoder); ++attempt) {
+            if (stranger > 0) {
+                kill(stranger, SIGKILL);
+                waitpid(stranger, nullptr, 0);
+            }
+            FILE* next = std::fopen("/proc/sys/kernel/ns_last_pid", "w");
+            if (!next) break;
+            std::fprintf(next, "%ld", decoder - 1);
+            std::fclose(next);
+            stranger = fork();
+            if (stranger == 0)
+                for (;;) pause();
+        }
+        if (stranger == pid_t(decoder)) return stranger;
+        if (stranger > 0) {
+            kill(stranger, SIGKILL);
+            waitpid(stranger, nullptr, 0);  // returns once the system has taken it
+        }
+        return pid_t(-1);
+    };
+    // A signal takes a moment to act; a killed process is then gone, or a
+    // zombie the system is taking.
+    auto stillAlive = [](pid_t stranger) {
+        if (stranger <= 0) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        char path[64], state = 0;
+        std::snprintf(path, sizeof path, "/proc/%ld/stat", long(stranger));
+        if (FILE* f = std::fopen(path, "r")) {
+            if (std::fscanf(f, "%*d (%*[^)]) %c", &state) != 1) state = 0;
             std::fclose(f);
         }
-        if (decoder == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    // It exits, and the system takes it at once.
-    std::remove(pidFile.c_str());
-    for (int i = 0; i < 2000 && kill(pid_t(decoder), 0) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    // A process of this test's own takes its number, where the system lets
-    // the test choose the next one (as root).
-    pid_t stranger = -1;
-    for (int attempt = 0; attempt < 50 && stranger != pid_t(decoder); ++attempt) {
-        if (stranger > 0) kill(stranger, SIGKILL);
-        FILE* next = std::fopen("/proc/sys/kernel/ns_last_pid", "w");
-        if (!next) break;
-        std::fprintf(next, "%ld", decoder - 1);
-        std::fclose(next);
-        stranger = fork();
-        if (stranger == 0)
-            for (;;) pause();
-    }
+        EXPECT_TRUE(state != 0 && state != 'Z' && state != 'X')
+            << "the process that took the decoder's number was signalled";
+        kill(stranger, SIGKILL);
+        waitpid(stranger, nullptr, 0);
+    };
+
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    // The piece stopped before the game has seen its decoder gone.
+    const pid_t first = startAndLoseTheDecoder();
+    ASys.StopMusicSys();
+    KuvoReapDecoders();
+    stillAlive(first);
     // The piece plays its one block, finds its decoder gone, and ends.
+    const pid_t second = startAndLoseTheDecoder();
     for (int i = 0; i < 2000 && ASys.MusicMode == 2; ++i) {
         alSourceStop(ALsource[kuvo::kMusicSource]);
         ASys.HandleMusicSys();
@@ -235,21 +270,15 @@ TEST_F(MusicDecoderProcess, WithSigchldIgnoredNoSignalReachesAProcessThatTookThe
     }
     ASys.StopMusicSys();
     KuvoReapDecoders();
+    stillAlive(second);
     const std::string log = ::testing::internal::GetCapturedStdout();
     const std::string why = ::testing::internal::GetCapturedStderr();
+    sigaction(SIGCHLD, &before, nullptr);
     EXPECT_EQ(ASys.MusicMode, 0);
     EXPECT_TRUE(HasLine(log, "Error Reading Ogg")) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
     EXPECT_EQ(why, "zindle-music: it exited, and the system took its status (SIGCHLD is ignored)\n");
-    const bool tookIt = stranger == pid_t(decoder);
-    if (tookIt) {
-        EXPECT_EQ(kill(stranger, 0), 0) << "the process that took the decoder's number was signalled";
-    }
-    if (stranger > 0) {
-        kill(stranger, SIGKILL);
-        waitpid(stranger, nullptr, 0);  // returns once the system has taken it
-    }
-    sigaction(SIGCHLD, &before, nullptr);
-    if (!tookIt) GTEST_SKIP() << "this test could not choose the next process number (it needs root)";
+    if (first <= 0 || second <= 0) GTEST_SKIP() << "this test could not choose the next process number (it needs root)";
 }
 
 // A decoder that keeps delivering is read one block a refill step, however
