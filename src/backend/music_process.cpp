@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +42,7 @@ constexpr idtype_t kPidfd = idtype_t(3);  // waitid's P_PIDFD, which older heade
 int Unreaped[kUnreapedMax];  // their pidfds
 int UnreapedCount = 0;
 
+// The descriptor comes close-on-exec.
 int PidfdOpen(pid_t pid) { return int(syscall(SYS_pidfd_open, pid, 0)); }
 
 // Reaps the process behind `pidfd` when it has exited, never waiting; true
@@ -139,7 +139,7 @@ void RaiseKernelLimit(KuvoDecoderProcess* p) {
     if (p->pidfd < 0 || p->ended || Exited(p->pidfd)) return;
     rlimit r{};
     if (prlimit(p->pid, RLIMIT_CPU, nullptr, &r) != 0) return;
-    r.rlim_cur = rlim_t(std::ceil(kuvo::DecoderCpuAllowance(kuvo::kDecoderLimits, p->soundSeconds))) + 1;
+    r.rlim_cur = rlim_t(kuvo::DecoderKernelCpuSeconds(p->soundSeconds));
     if (r.rlim_max != RLIM_INFINITY && r.rlim_cur > r.rlim_max) r.rlim_cur = r.rlim_max;
     prlimit(p->pid, RLIMIT_CPU, &r, nullptr);
 }
@@ -256,7 +256,6 @@ bool KuvoStartDecoder(KuvoDecoderProcess* p, int fd, int repeat) {
         }
         return StartFailed("pidfd_open", pidfd < 0 ? error : ECHILD);
     }
-    fcntl(pidfd, F_SETFD, FD_CLOEXEC);
     p->pidfd = pidfd;
     p->pid = pid;
     p->pipe = ends[0];

@@ -43,7 +43,7 @@ constexpr double kDecoderCreditRate = 44100.0;           // sound at a lower rat
                                                          // that a low rate earns no more time per value decoded
 constexpr long long kDecoderAddressSpace = 256LL << 20;  // bytes of address space
 constexpr int kDecoderOpenFiles = 3;                     // descriptors: the file, the pipe, and standard error
-                                                         // as it was inherited (the sandbox never writes it)
+                                                         // (/dev/null but in the sanitizer build)
 
 // The seconds of sound `frames` at `rate` are credited as.
 inline double DecoderCredit(uint32_t frames, uint32_t rate) {
@@ -55,6 +55,16 @@ inline double DecoderCredit(uint32_t frames, uint32_t rate) {
 // holds itself to it through the kernel too.
 inline double DecoderCpuAllowance(const DecoderLimits& limits, double soundSeconds) {
     return limits.startCpuSeconds + limits.cpuShare * soundSeconds;
+}
+
+// The decoder's soft RLIMIT_CPU in whole seconds once it has delivered
+// `soundSeconds`: a second past the allowance, so that the game's own
+// check comes first and the kernel's ends a decoder the game is not
+// looking at.
+inline long long DecoderKernelCpuSeconds(double soundSeconds) {
+    const double allowed = DecoderCpuAllowance(kDecoderLimits, soundSeconds);
+    const long long whole = static_cast<long long>(allowed);
+    return (double(whole) < allowed ? whole + 1 : whole) + 1;
 }
 
 }  // namespace kuvo

@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -100,7 +99,7 @@ int main(int argc, char** argv) {
     // decoder no way to raise it itself.
     rlimit cpu{};
     bounded = bounded && getrlimit(RLIMIT_CPU, &cpu) == 0;
-    cpu.rlim_cur = rlim_t(std::ceil(kuvo::DecoderCpuAllowance(kuvo::kDecoderLimits, 0))) + 1;
+    cpu.rlim_cur = rlim_t(kuvo::DecoderKernelCpuSeconds(0));
     if (cpu.rlim_max != RLIM_INFINITY && cpu.rlim_cur > cpu.rlim_max) cpu.rlim_cur = cpu.rlim_max;
     bounded = bounded && setrlimit(RLIMIT_CPU, &cpu) == 0;
     if (!bounded) return kExitUnbounded;

@@ -44,6 +44,16 @@ std::string Contents(const std::string& path) {
     return bytes;
 }
 
+// Everything written to a pipe until its writers are gone; closes both ends.
+std::string Drain(int ends[2]) {
+    close(ends[1]);
+    std::string bytes;
+    char buf[256];
+    for (ssize_t n; (n = read(ends[0], buf, sizeof buf)) > 0;) bytes.append(buf, size_t(n));
+    close(ends[0]);
+    return bytes;
+}
+
 class DecoderSandbox : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -89,11 +99,8 @@ protected:
             if (write(1, done, 4) != 4) _exit(92);
             _exit(0);
         }
-        close(out[1]);
         Outcome o;
-        char buf[256];
-        for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) o.written.append(buf, size_t(n));
-        close(out[0]);
+        o.written = Drain(out);
         waitpid(child, &o.status, 0);
         return o;
     }
@@ -224,11 +231,7 @@ TEST_F(DecoderSandbox, ADecoderThatCannotEnterItsSandboxDecodesNothing) {
         waitpid(decoder, &status, 0);
         _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 93);
     }
-    close(out[1]);
-    std::string written;
-    char buf[256];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) written.append(buf, size_t(n));
-    close(out[0]);
+    const std::string written = Drain(out);
     int status = 0;
     waitpid(game, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
