@@ -208,7 +208,7 @@ bool KuvoStartDecoder(KuvoDecoderProcess* p, int fd, int repeat) {
     // Nothing else of the game's: no window, socket or sound handle.
     posix_spawn_file_actions_addclosefrom_np(&files, 3);
     // A process group of its own, so that a terminal's signals (Ctrl+C, a
-    // hang-up the game ignores) reach the game alone. None of its signals
+    // hang-up, on which the game quits and saves) reach the game alone. None of its signals
     // blocked (the game's threads may block some); the ones its limits and
     // its pipe raise as a new program has them, so that they end it.
     sigset_t limits, none;
