@@ -76,7 +76,7 @@ ScoreServer::~ScoreServer() {
 
 void ScoreServer::Serve(const HttpRequestInfo& request, Reply reply) {
     try {
-        if (!limiter_.Allow(request.address, MonotonicSeconds())) {
+        if (!limiter_.Allow(ClientKey(request.address), MonotonicSeconds())) {
             HttpAnswer a = Refusal(429, "too many requests from this address");
             a.retryAfter = retryAfter_;
             reply(std::move(a));
