@@ -126,7 +126,7 @@ TEST(ServerProxy, CommandLineRefusesWhatIsNotAnAddress) {
 
 class ServerProxyHttp : public servertest::StoreTest {};
 
-TEST_F(ServerProxyHttp, StartUpLineNamesTheTrustedProxies) {
+TEST_F(ServerProxyHttp, StartUpLineSaysWhatAClientIsAndNamesTheTrustedProxies) {
     zscores::ServerOptions options;
     const std::string none = zscores::ScoreServer(store_, options).LimitsLine();
     EXPECT_EQ(none.rfind("limits: a whole request within 5 s", 0), 0u) << none;
@@ -134,6 +134,10 @@ TEST_F(ServerProxyHttp, StartUpLineNamesTheTrustedProxies) {
     ASSERT_TRUE(options.trustedProxies.Add("127.0.0.1,::1"));
     const std::string two = zscores::ScoreServer(store_, options).LimitsLine();
     EXPECT_NE(two.find("; trusted proxies: 127.0.0.1, ::1 ("), std::string::npos) << two;
+    EXPECT_NE(two.find("connections 16 per client and "), std::string::npos) << two;
+    EXPECT_NE(two.find("60 requests a minute per client, bursts of 20 (a client is an IPv4 address or an IPv6 /64);"),
+              std::string::npos)
+        << two;
 }
 
 // Kept connections as a proxy's pool uses them: each carries several
