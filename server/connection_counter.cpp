@@ -1,4 +1,4 @@
-// Connection caps of zindle-scores. An address leaves the table when its last
+// Connection caps of zindle-scores. A client leaves the table when its last
 // connection closes, so the table is never larger than the connections open.
 
 #include "connection_counter.h"
@@ -7,24 +7,24 @@
 
 namespace zscores {
 
-ConnectionCounter::ConnectionCounter(size_t perAddressMax, size_t totalMax)
-    : perAddressMax_(std::max<size_t>(1, perAddressMax)), totalMax_(std::max<size_t>(1, totalMax)) {}
+ConnectionCounter::ConnectionCounter(size_t perClientMax, size_t totalMax)
+    : perClientMax_(std::max<size_t>(1, perClientMax)), totalMax_(std::max<size_t>(1, totalMax)) {}
 
-ConnectionCounter::Verdict ConnectionCounter::Admit(const std::string& address, bool perAddressCap) {
+ConnectionCounter::Verdict ConnectionCounter::Admit(const std::string& client, bool perClientCap) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (open_ >= totalMax_) return Verdict::ServerFull;
-    size_t& mine = perAddress_[address];
-    if (perAddressCap && mine >= perAddressMax_) return Verdict::AddressFull;
+    size_t& mine = perClient_[client];
+    if (perClientCap && mine >= perClientMax_) return Verdict::AddressFull;
     ++mine;
     ++open_;
     return Verdict::Admitted;
 }
 
-void ConnectionCounter::Release(const std::string& address) {
+void ConnectionCounter::Release(const std::string& client) {
     std::lock_guard<std::mutex> lock(mutex_);
-    const auto it = perAddress_.find(address);
-    if (it == perAddress_.end() || it->second == 0) return;
-    if (--it->second == 0) perAddress_.erase(it);
+    const auto it = perClient_.find(client);
+    if (it == perClient_.end() || it->second == 0) return;
+    if (--it->second == 0) perClient_.erase(it);
     if (open_ > 0) --open_;
 }
 
@@ -33,10 +33,10 @@ size_t ConnectionCounter::Open() {
     return open_;
 }
 
-size_t ConnectionCounter::OpenFrom(const std::string& address) {
+size_t ConnectionCounter::OpenFrom(const std::string& client) {
     std::lock_guard<std::mutex> lock(mutex_);
-    const auto it = perAddress_.find(address);
-    return it == perAddress_.end() ? 0 : it->second;
+    const auto it = perClient_.find(client);
+    return it == perClient_.end() ? 0 : it->second;
 }
 
 }  // namespace zscores

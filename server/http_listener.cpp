@@ -1,6 +1,6 @@
 // Accepting for zindle-scores. A connection over a cap is answered 503 in one
 // non-blocking write and closed before anything of it is read, so a crowd
-// from one address never delays anyone else. The file limit is raised to fit
+// from one client never delays anyone else. The file limit is raised to fit
 // the connection cap; an exception out of a handler is logged, and serving
 // goes on.
 
@@ -147,8 +147,11 @@ void HttpListener::OnAccept(const boost::system::error_code& ec, tcp::socket soc
     const std::string peerText = peer.address().to_string();
     std::string address = CanonicalAddress(peerText).value_or(peerText);
     // A proxy keeps a pool of connections for all its clients; the total cap
-    // still holds it.
-    switch (counter_.Admit(address, !proxies_.Contains(address))) {
+    // still holds it. It is counted by its own address, so that its pool never
+    // fills the place of a client that shares its /64.
+    const bool proxy = proxies_.Contains(address);
+    std::string client = proxy ? address : ClientKey(address);
+    switch (counter_.Admit(client, !proxy)) {
     case ConnectionCounter::Verdict::AddressFull:
         RefuseAtOnce(socket, address, "too many connections from this address");
         return;
@@ -160,7 +163,7 @@ void HttpListener::OnAccept(const boost::system::error_code& ec, tcp::socket soc
     }
     // The session starts on its own thread, the only one that ever runs it.
     const auto executor = socket.get_executor();
-    auto slot = std::make_unique<ConnectionSlot>(counter_, std::move(address));
+    auto slot = std::make_unique<ConnectionSlot>(counter_, std::move(address), std::move(client));
     auto session = std::make_shared<HttpSession>(std::move(socket), std::move(slot), handler_, proxies_);
     boost::asio::post(executor, [session] { session->Start(); });
 }

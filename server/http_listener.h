@@ -1,5 +1,5 @@
 // The listening side of zindle-scores' HTTP layer on Boost.Asio: binds, accepts
-// on a few threads, refuses at once a connection past the per-address (never
+// on a few threads, refuses at once a connection past the per-client (never
 // for a trusted proxy) or the total cap, and starts a session for each one it
 // keeps. No request logic.
 #pragma once

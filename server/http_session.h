@@ -20,12 +20,13 @@
 
 namespace zscores {
 
-// A connection's place in the counter, given back when the connection ends.
+// A connection's place in the counter, taken under its client's key and
+// given back when the connection ends; the peer's full address goes with it.
 class ConnectionSlot {
 public:
-    ConnectionSlot(ConnectionCounter& counter, std::string address)
-        : counter_(counter), address_(std::move(address)) {}
-    ~ConnectionSlot() { counter_.Release(address_); }
+    ConnectionSlot(ConnectionCounter& counter, std::string address, std::string client)
+        : counter_(counter), address_(std::move(address)), client_(std::move(client)) {}
+    ~ConnectionSlot() { counter_.Release(client_); }
     ConnectionSlot(const ConnectionSlot&) = delete;
     ConnectionSlot& operator=(const ConnectionSlot&) = delete;
     const std::string& address() const { return address_; }
@@ -33,6 +34,7 @@ public:
 private:
     ConnectionCounter& counter_;
     std::string address_;
+    std::string client_;
 };
 
 // How far `bytes`, the start of what a client sent, goes as a request line

@@ -1,34 +1,63 @@
-// Token buckets per address. When the table is full, addresses whose bucket
-// has refilled are forgotten first (they lose nothing by it); if none has, the
-// table starts over, which can only ever grant more, never refuse a caller.
+// Token buckets per client. A full table first forgets the clients whose
+// bucket has refilled (they lose nothing by it), then the least recently seen
+// one, one at a time: a client that keeps asking stays at the front and keeps
+// its spent bucket however many new clients arrive.
 
 #include "rate_limiter.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace zscores {
 
-RateLimiter::RateLimiter(double perMinute, double burst, size_t maxAddresses)
-    : perSecond_(perMinute / 60.0), burst_(std::max(1.0, burst)), maxAddresses_(std::max<size_t>(1, maxAddresses)) {}
+namespace {
 
-void RateLimiter::Forget(double nowSec) {
-    for (auto it = buckets_.begin(); it != buckets_.end();) {
-        const double refilled = it->second.tokens + (nowSec - it->second.last) * perSecond_;
-        if (refilled >= burst_) it = buckets_.erase(it);
-        else ++it;
-    }
-    if (buckets_.size() >= maxAddresses_) buckets_.clear();
+// Refilled buckets are looked for over the whole table at most this often,
+// so a flood of new clients costs one pass a second, not one a request.
+constexpr double kSweepIntervalSec = 1.0;
+
+}  // namespace
+
+RateLimiter::RateLimiter(double perMinute, double burst, size_t maxClients)
+    : perSecond_(perMinute / 60.0),
+      burst_(std::max(1.0, burst)),
+      maxClients_(std::max<size_t>(1, maxClients)),
+      nextSweep_(-std::numeric_limits<double>::infinity()) {}
+
+bool RateLimiter::Refilled(const Bucket& b, double nowSec) const {
+    return b.tokens + std::max(0.0, nowSec - b.last) * perSecond_ >= burst_;
 }
 
-bool RateLimiter::Allow(const std::string& address, double nowSec) {
+void RateLimiter::MakeRoom(double nowSec) {
+    // A clock that stepped back does not put the next pass off.
+    if (nowSec >= nextSweep_ || nowSec < nextSweep_ - kSweepIntervalSec) {
+        nextSweep_ = nowSec + kSweepIntervalSec;
+        for (auto it = recent_.begin(); it != recent_.end();) {
+            if (!Refilled(*it, nowSec)) {
+                ++it;
+                continue;
+            }
+            index_.erase(it->client);
+            it = recent_.erase(it);
+        }
+    }
+    if (recent_.size() < maxClients_) return;
+    index_.erase(recent_.back().client);
+    recent_.pop_back();
+}
+
+bool RateLimiter::Allow(const std::string& client, double nowSec) {
     if (perSecond_ <= 0.0) return true;
     std::lock_guard<std::mutex> lock(mutex_);
-    auto it = buckets_.find(address);
-    if (it == buckets_.end()) {
-        if (buckets_.size() >= maxAddresses_) Forget(nowSec);
-        it = buckets_.emplace(address, Bucket{burst_, nowSec}).first;
+    auto found = index_.find(client);
+    if (found == index_.end()) {
+        if (recent_.size() >= maxClients_) MakeRoom(nowSec);
+        recent_.push_front(Bucket{client, burst_, nowSec});
+        found = index_.emplace(recent_.front().client, recent_.begin()).first;
+    } else {
+        recent_.splice(recent_.begin(), recent_, found->second);
     }
-    Bucket& b = it->second;
+    Bucket& b = *found->second;
     // A clock that stepped back refills nothing rather than draining.
     const double elapsed = std::max(0.0, nowSec - b.last);
     b.tokens = std::min(burst_, b.tokens + elapsed * perSecond_);
@@ -38,9 +67,9 @@ bool RateLimiter::Allow(const std::string& address, double nowSec) {
     return true;
 }
 
-size_t RateLimiter::TrackedAddresses() {
+size_t RateLimiter::TrackedClients() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return buckets_.size();
+    return recent_.size();
 }
 
 }  // namespace zscores

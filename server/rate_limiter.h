@@ -1,11 +1,13 @@
-// Requests per client address: a token bucket for each address, refilled at a
+// Requests per client (see ClientKey): a token bucket for each, refilled at a
 // steady rate up to a burst. Time is passed in, so it never reads a clock and
-// tests can drive it exactly; the table of addresses is bounded.
+// tests can drive it exactly; the table of clients is bounded.
 #pragma once
 
 #include <cstddef>
+#include <list>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace zscores {
@@ -13,26 +15,33 @@ namespace zscores {
 class RateLimiter {
 public:
     // perMinute of 0 or less lets every request through.
-    RateLimiter(double perMinute, double burst, size_t maxAddresses);
+    RateLimiter(double perMinute, double burst, size_t maxClients);
 
-    // True when `address` may make one more request at `nowSec` (seconds on
+    // True when `client` may make one more request at `nowSec` (seconds on
     // a monotonic clock), and takes a token; false when it must wait.
-    bool Allow(const std::string& address, double nowSec);
+    bool Allow(const std::string& client, double nowSec);
 
-    size_t TrackedAddresses();
+    size_t TrackedClients();
 
 private:
     struct Bucket {
+        std::string client;
         double tokens;
-        double last;
+        double last;  // when the client last asked, granted or not
     };
-    void Forget(double nowSec);
+    using Recent = std::list<Bucket>;
+
+    bool Refilled(const Bucket& b, double nowSec) const;
+    void MakeRoom(double nowSec);
 
     double perSecond_;
     double burst_;
-    size_t maxAddresses_;
+    size_t maxClients_;
     std::mutex mutex_;
-    std::unordered_map<std::string, Bucket> buckets_;
+    Recent recent_;  // the most recently seen first
+    // Keys are views of the clients' names in recent_, whose nodes never move.
+    std::unordered_map<std::string_view, Recent::iterator> index_;
+    double nextSweep_;
 };
 
 }  // namespace zscores

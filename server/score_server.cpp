@@ -76,7 +76,7 @@ ScoreServer::~ScoreServer() {
 
 void ScoreServer::Serve(const HttpRequestInfo& request, Reply reply) {
     try {
-        if (!limiter_.Allow(request.address, MonotonicSeconds())) {
+        if (!limiter_.Allow(ClientKey(request.address), MonotonicSeconds())) {
             HttpAnswer a = Refusal(429, "too many requests from this address");
             a.retryAfter = retryAfter_;
             reply(std::move(a));
@@ -148,13 +148,13 @@ size_t ScoreServer::ConnectionsAccepted() const { return http_->ConnectionsAccep
 std::string ScoreServer::LimitsLine() const {
     char rate[96] = "no rate limit";
     if (options_.ratePerMinute > 0)
-        std::snprintf(rate, sizeof rate, "%g requests a minute per address, bursts of %g", options_.ratePerMinute,
+        std::snprintf(rate, sizeof rate, "%g requests a minute per client, bursts of %g", options_.ratePerMinute,
                       options_.rateBurst);
     char line[512];
     std::snprintf(line, sizeof line,
                   "limits: a whole request within %d s (head %zu bytes, body %zu bytes), an answer within %d s, "
-                  "kept connections %d s idle and %d requests, connections %zu per address and %zu in all, %s; "
-                  "%d threads, up to %zu scores per commit",
+                  "kept connections %d s idle and %d requests, connections %zu per client and %zu in all, %s "
+                  "(a client is an IPv4 address or an IPv6 /64); %d threads, up to %zu scores per commit",
                   kRequestDeadlineSec, kHeadMax, kBodyMax, kWriteTimeoutSec, kKeepAliveIdleSec, kKeepAliveMax,
                   kConnectionsPerAddressMax, http_->ConnectionsMax(), rate, kIoThreads, kWriteBatchMax);
     std::string all = std::string(line) + "; trusted proxies: " + options_.trustedProxies.Describe();

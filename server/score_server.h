@@ -1,5 +1,5 @@
 // The score service of zindle-scores: the one route the game calls, the rate
-// limit per address, the writer that stores what passed, and one log line per
+// limit per client, the writer that stores what passed, and one log line per
 // request. It holds no scores itself (everything goes through a ScoreStore)
 // and no sockets (the HTTP layer serves it through HttpHandler).
 #pragma once

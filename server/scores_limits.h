@@ -54,7 +54,7 @@ constexpr int kLingerMs = 1000;            // after a last answer, what the clie
 constexpr size_t kLingerBytesMax = 262144; // and dropped for this long, up to this much, so it gets the answer
 constexpr int kKeepAliveMax = 5;           // requests on one connection (the game closes after one)
 constexpr int kKeepAliveIdleSec = 2;       // a kept connection with no new request is closed after this
-constexpr size_t kConnectionsPerAddressMax = 16;  // open connections from one client address
+constexpr size_t kConnectionsPerAddressMax = 16;  // open connections from one client (an IPv4 address or an IPv6 /64)
 constexpr size_t kConnectionsMax = 4096;   // open connections in all; past either cap a new one is closed at once
 constexpr size_t kFileReserve = 64;        // descriptors kept beside the connections (database, log, listener)
 
@@ -62,10 +62,10 @@ constexpr size_t kFileReserve = 64;        // descriptors kept beside the connec
 constexpr size_t kWriteBatchMax = 256;     // submissions stored in one transaction
 constexpr size_t kWriteQueueMax = kConnectionsMax;  // submissions waiting; one per connection at most
 
-// ---- rate per client address (token bucket)
-constexpr double kRatePerMinute = 60.0;    // sustained requests per minute per address
-constexpr double kRateBurst = 20.0;        // requests an idle address may send at once
-constexpr size_t kRateAddressesMax = 4096;  // addresses tracked before idle ones are forgotten
+// ---- rate per client, an IPv4 address or an IPv6 /64 (token bucket)
+constexpr double kRatePerMinute = 60.0;    // sustained requests per minute per client
+constexpr double kRateBurst = 20.0;        // requests an idle client may send at once
+constexpr size_t kRateAddressesMax = 4096;  // clients tracked; then refilled ones, then the least recent, are forgotten
 
 // ---- storage
 constexpr int kBusyTimeoutMs = 5000;       // wait for another process's write lock

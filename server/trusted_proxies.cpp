@@ -1,8 +1,9 @@
-// Reading X-Forwarded-For for zindle-scores. Each proxy appends the address it
-// got the request from, so the list is read from the right: entries that our
-// own proxies wrote are skipped, and the first one they did not write is the
-// client's. Nothing left of it is looked at, so a client can neither pick its
-// address nor push its request onto the proxy's own by sending garbage.
+// Client addresses for zindle-scores: the one spelling, the client's key, and
+// reading X-Forwarded-For. Each proxy appends the address it got the request
+// from, so the list is read from the right: entries that our own proxies wrote
+// are skipped, and the first one they did not write is the client's. Nothing
+// left of it is looked at, so a client can neither pick its address nor push
+// its request onto the proxy's own by sending garbage.
 
 #include "trusted_proxies.h"
 
@@ -34,17 +35,33 @@ bool EachFromTheRight(std::string_view list, Take take) {
     }
 }
 
-}  // namespace
-
-std::optional<std::string> CanonicalAddress(std::string_view text) {
+// An IPv4 or IPv6 address, an IPv4-mapped one as the IPv4 address it is.
+std::optional<boost::asio::ip::address> ReadAddress(std::string_view text) {
     // A zone would make the parser look up an interface by its name.
     if (text.empty() || text.find('%') != std::string_view::npos) return std::nullopt;
     boost::system::error_code ec;
-    boost::asio::ip::address ip = boost::asio::ip::make_address(std::string(text), ec);
+    const boost::asio::ip::address ip = boost::asio::ip::make_address(std::string(text), ec);
     if (ec) return std::nullopt;
     if (ip.is_v6() && ip.to_v6().is_v4_mapped())
-        ip = boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, ip.to_v6());
-    return ip.to_string();
+        return boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, ip.to_v6());
+    return ip;
+}
+
+}  // namespace
+
+std::optional<std::string> CanonicalAddress(std::string_view text) {
+    const std::optional<boost::asio::ip::address> ip = ReadAddress(text);
+    if (!ip) return std::nullopt;
+    return ip->to_string();
+}
+
+std::string ClientKey(const std::string& address) {
+    const std::optional<boost::asio::ip::address> ip = ReadAddress(address);
+    if (!ip) return address;
+    if (ip->is_v4()) return ip->to_string();
+    boost::asio::ip::address_v6::bytes_type bytes = ip->to_v6().to_bytes();
+    std::fill(bytes.begin() + 8, bytes.end(), 0);
+    return boost::asio::ip::address_v6(bytes).to_string() + "/64";
 }
 
 bool TrustedProxies::Add(std::string_view list) {

@@ -1,6 +1,7 @@
-// Client addresses of zindle-scores behind a reverse proxy: the proxies whose
-// X-Forwarded-For is believed, and the client's address read off it. Pure
-// text in and out; a peer that is not a trusted proxy is always its own client.
+// Client addresses of zindle-scores: an address's one spelling, the client it
+// counts as for the limits, the proxies whose X-Forwarded-For is believed and
+// the client read off it. Pure text in and out; a peer that is not a trusted
+// proxy is always its own client.
 #pragma once
 
 #include <optional>
@@ -15,6 +16,14 @@ namespace zscores {
 // nothing when `text` is not an IPv4 or IPv6 address; names, zones ("%eth0"),
 // ports and brackets are not addresses.
 std::optional<std::string> CanonicalAddress(std::string_view text);
+
+// The client that the rate limit and the connection cap count `address` as:
+// an IPv4 address (plain or IPv4-mapped) as itself, any other IPv6 address as
+// its /64 ("2001:db8:1:2::/64"), since one host or home is given a whole /64
+// and may send from any address in it. Anything else (a link-local peer with
+// its zone, which only a neighbour on the link can use) is its own client.
+// The log and the trusted proxies keep the full address.
+std::string ClientKey(const std::string& address);
 
 class TrustedProxies {
 public:

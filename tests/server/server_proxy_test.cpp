@@ -1,7 +1,8 @@
 // The score server behind a reverse proxy: which peers are trusted, the
-// client's address read off their X-Forwarded-For, that address under the
-// rate limit and in the log, a proxy's connection pool past the per-address
-// cap, and any other peer known by its own address whatever it sends.
+// client's address read off their X-Forwarded-For, that client (its /64 for
+// IPv6) under the rate limit and its address in the log, a proxy's connection
+// pool past the per-client cap, and any other peer known by its own address
+// whatever it sends.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -125,7 +126,7 @@ TEST(ServerProxy, CommandLineRefusesWhatIsNotAnAddress) {
 
 class ServerProxyHttp : public servertest::StoreTest {};
 
-TEST_F(ServerProxyHttp, StartUpLineNamesTheTrustedProxies) {
+TEST_F(ServerProxyHttp, StartUpLineSaysWhatAClientIsAndNamesTheTrustedProxies) {
     zscores::ServerOptions options;
     const std::string none = zscores::ScoreServer(store_, options).LimitsLine();
     EXPECT_EQ(none.rfind("limits: a whole request within 5 s", 0), 0u) << none;
@@ -133,6 +134,10 @@ TEST_F(ServerProxyHttp, StartUpLineNamesTheTrustedProxies) {
     ASSERT_TRUE(options.trustedProxies.Add("127.0.0.1,::1"));
     const std::string two = zscores::ScoreServer(store_, options).LimitsLine();
     EXPECT_NE(two.find("; trusted proxies: 127.0.0.1, ::1 ("), std::string::npos) << two;
+    EXPECT_NE(two.find("connections 16 per client and "), std::string::npos) << two;
+    EXPECT_NE(two.find("60 requests a minute per client, bursts of 20 (a client is an IPv4 address or an IPv6 /64);"),
+              std::string::npos)
+        << two;
 }
 
 // Kept connections as a proxy's pool uses them: each carries several
@@ -145,9 +150,10 @@ TEST_F(ServerProxyHttp, EachForwardedClientHasItsOwnAllowanceAndLogLine) {
         const int fd = servertest::ConnectFrom(server.port());
         ASSERT_GE(fd, 0);
         for (int k = i; k < i + zscores::kKeepAliveMax; ++k) {
-            // IPv4 and IPv6 clients, behind what they claim themselves.
+            // IPv4 and IPv6 clients (each of its own /64), behind what they
+            // claim themselves.
             const std::string client =
-                k % 2 ? "203.0.113." + std::to_string(k) : "2001:db8::" + std::to_string(k + 1);
+                k % 2 ? "203.0.113." + std::to_string(k) : "2001:db8:" + std::to_string(k + 1) + "::1";
             clients.insert(client);
             ASSERT_TRUE(servertest::SendAll(fd, Forwarded("198.51.100.1, " + client, false)));
             EXPECT_EQ(servertest::ReadReply(fd, false).status, 200) << client;
@@ -168,12 +174,17 @@ TEST_F(ServerProxyHttp, AForwardedClientIsLimitedAfterItsBurst) {
         {"198.51.100.8", 200},                 // another client is not held back
         {"198.51.100.8, 198.51.100.7", 429},   // the rightmost entry is the client
         {"198.51.100.7, 198.51.100.9", 200},   // naming a spent address first changes nothing
+        // An IPv6 client is its /64, an IPv4-mapped one its IPv4 address.
+        {"2001:db8:7:7::1", 200}, {"2001:db8:7:7::2", 200}, {"2001:db8:7:7:ffff::3", 429},
+        {"2001:db8:7:8::1", 200},
+        {"::ffff:198.51.100.8", 200}, {"198.51.100.8", 429},
     };
     std::vector<std::string> expected;
     for (const Step& s : steps) {
         EXPECT_EQ(servertest::Exchange(server.port(), Forwarded(s.forwardedFor)).status, s.status) << s.forwardedFor;
         const std::string client = s.forwardedFor;
-        expected.push_back(" " + client.substr(client.rfind(' ') + 1) + " GET /Scores.php " + std::to_string(s.status));
+        const std::string logged = zscores::CanonicalAddress(client.substr(client.rfind(' ') + 1)).value_or("?");
+        expected.push_back(" " + logged + " GET /Scores.php " + std::to_string(s.status));
         ASSERT_EQ(servertest::WaitForLines(server, expected.size()).size(), expected.size());
     }
     const std::vector<std::string> lines = server.lines();
