@@ -2,8 +2,7 @@
 // positions, a written file that replaces the old one only once complete
 // (keeping its mode and owner, whoever else saves it at the same moment,
 // leaving nothing when killed), one left open at the end, and a file kept
-// aside. Every file lives in the test's
-// own scratch folder.
+// aside. Every file lives in the test's own scratch folder.
 
 #include <gtest/gtest.h>
 
@@ -540,9 +539,10 @@ TEST_F(BackendFiles, ASavedFileKeepsTheModeAndOwnerOfTheFileItReplaces) {
         {"a new file through a named file", false, kNew, false, Named, false, 0640},
         {"a private file with no /proc", true, 0600, false, NoProc, false, 0600},
         {"a link planted at the name the unnamed file is linked in at", false, 0600, false, Unnamed, true, 0600},
-        {"the same behind a link", true, 0600, false, Unnamed, true, 0600},
+        {"a link planted at the name the unnamed file is linked in at, behind a link", true, 0600, false, Unnamed, true,
+         0600},
         {"a link planted at the named file's name", false, 0600, false, Named, true, 0600},
-        {"the same behind a link", true, 0600, false, Named, true, 0600},
+        {"a link planted at the named file's name, behind a link", true, 0600, false, Named, true, 0600},
     };
     const bool unnamedFiles = UnnamedFiles();
     const mode_t oldMask = umask(027);
