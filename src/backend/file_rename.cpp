@@ -5,6 +5,9 @@
 // link stays and the fresh file is written at its target, where the player
 // keeps it. A link to anything else (a device, a folder, itself) is moved as
 // the link itself, and whatever it points at stays where it is, untouched.
+// The next file written at a plain file's name takes its mode and owner.
+
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -41,7 +44,15 @@ int KUVOSys::RenameFile_Sys(char const* from, char const* to) {
     // next lands at its target.
     if (KuvoLinkToNothing(from)) return 0;
     const Move move = WhatMoves(from, to);
-    if (std::rename(move.From.c_str(), move.To.c_str()) == 0) return 1;
+    // A plain file moved away leaves its mode and owner to the fresh file
+    // written in its place: a damaged private save must not come back
+    // readable by others.
+    struct stat moved;
+    const bool plain = lstat(move.From.c_str(), &moved) == 0 && S_ISREG(moved.st_mode);
+    if (std::rename(move.From.c_str(), move.To.c_str()) == 0) {
+        if (plain) KuvoKeptAside(move.From, moved);
+        return 1;
+    }
     // Nothing of that name is not a failure: there was nothing to keep.
     return errno == ENOENT ? 0 : -1;
 }

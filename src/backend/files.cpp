@@ -10,10 +10,13 @@
 // system's own, and a file that grew behind the handle is asked again.
 // A file written through a symbolic link lands at the link's target, and the
 // link stays: players keep their saves elsewhere behind links. Its bytes go
-// to a file of a name of its own beside that target, so two games saving one
-// file at once (linked from two folders) each write their own and the last
-// rename wins whole; that file is made new, never opened through a link
-// planted at its name, and takes the replaced file's mode and owner.
+// to an unnamed file in the target's folder (or, where the file system has
+// none, a file of a name of its own beside the target), named only once
+// whole and renamed over the target, so a save killed midway leaves nothing
+// and two games saving one file at once (linked from two folders) each write
+// their own and the last rename wins whole. No name it takes is ever one a
+// link was planted at, and the file takes the replaced file's mode and owner,
+// or those of the file last kept aside from that name.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,6 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "sys_internal.h"
@@ -97,11 +101,15 @@ bool KuvoLinkToNothing(const char* path) {
     return lstat(path, &st) == 0 && S_ISLNK(st.st_mode) && stat(path, &st) != 0 && NothingThere(errno);
 }
 
+KuvoSaveSeams KuvoSaveSeam = {nullptr, false, "/proc/self/fd/"};
+
 namespace {
 
-// Bytes go to a name beside the target, this ending and six characters drawn
-// for each save, and are renamed over it at close: the same folder, so the
-// rename replaces the file in one step.
+// A save's bytes go to an unnamed file in the target's folder, or to a name
+// beside the target, this ending and six characters drawn for each save; the
+// unnamed file is linked in under such a name once whole. Either is renamed
+// over the target at close: the same folder, so the rename replaces the file
+// in one step.
 constexpr const char* kPartSuffix = ".part-";
 constexpr int kPartLetters = 6;
 // Names tried before a save gives up: each is taken only by a save under
@@ -110,10 +118,14 @@ constexpr int kPartTries = 100;
 
 bool Writing = false;      // the open stream is a file being written
 bool WriteFailed = false;  // a write to it did not take
+bool Unnamed = false;      // it is an unnamed file, with no name until its close
 std::string TargetPath;    // where a written file lands at close
-std::string PartPath;      // where its bytes go until then
+std::string PartPath;      // the name its bytes have until then; empty while none
 long ReadPos = 0;          // a read plain file's position, as ftell would give it
 bool ReadPlain = false;    // the file being read is a plain file, so ReadPos holds
+// What was at each name a plain file was last moved away from (kept aside),
+// until the next write there: the fresh file takes its mode and owner.
+std::map<std::string, struct stat> KeptAside;
 
 // Leaves the coverage tracing of the fuzz build out of the file primitives:
 // their branches follow the file's length alone, and traced at every integer
@@ -134,18 +146,16 @@ void Put(int byte) {
     if (putc_unlocked(byte, MyOpenFile) == EOF) WriteFailed = true;
 }
 
-// Flushes the written bytes to the disk and moves them over the target. Any
-// failure keeps the previous file and drops the partial one.
-void FinishWrite(FILE* f) {
-    bool ok = !WriteFailed && std::fflush(f) == 0 && std::ferror(f) == 0;
-    if (ok && fsync(fileno(f)) != 0) ok = false;
-    if (std::fclose(f) != 0) ok = false;
-    if (ok && std::rename(PartPath.c_str(), TargetPath.c_str()) != 0) ok = false;
-    if (!ok) {
-        std::remove(PartPath.c_str());
-        Report("Error Writing File");
-    }
+// The folder a written file lands in, where its part file is made.
+std::string FolderOf(const std::string& target) {
+    const size_t slash = target.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : target.substr(0, slash);
 }
+
+// The name by which the system reaches an open descriptor's file, as a
+// link may give it a name of its own.
+std::string FdName(int fd) { return KuvoSaveSeam.FdFolder + std::to_string(fd); }
 
 // Six letters or digits for a part file's name: a different draw at every
 // call, and in every process however close in time, since no two running
@@ -167,6 +177,56 @@ std::string PartLetters() {
     return letters;
 }
 
+// Draws part file names beside the target until `take` makes one (PartPath
+// then holds it). Only a name that is taken already is passed over: `take`
+// never follows or replaces what is there, so a link planted at a name is
+// never written through. False, with PartPath empty, when none was made.
+template <typename Take>
+bool DrawName(bool linking, Take take) {
+    for (int tries = 0; tries < kPartTries; ++tries) {
+        PartPath = TargetPath + kPartSuffix + PartLetters();
+        if (KuvoSaveSeam.NameDrawn != nullptr) KuvoSaveSeam.NameDrawn(PartPath, linking);
+        if (take(PartPath.c_str())) return true;
+        if (errno != EEXIST) break;
+    }
+    PartPath.clear();
+    return false;
+}
+
+// Makes the rename last: until its folder is on the disk, a power cut may
+// bring the old file back or lose the new name. Some file systems refuse to
+// sync a folder; the file is whole and in place all the same.
+void SyncFolder() {
+    const int folder = open(FolderOf(TargetPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return;
+    static_cast<void>(fsync(folder));
+    close(folder);
+}
+
+// Flushes the written bytes to the disk, names an unnamed file, and moves
+// them over the target. Any failure keeps the previous file and drops the
+// written one. The rename follows the link at once, the close only after:
+// the name is all a save killed in between leaves, for as short a time as
+// can be; and once the bytes are on the disk, closing can lose none.
+void FinishWrite(FILE* f) {
+    bool ok = !WriteFailed && std::fflush(f) == 0 && std::ferror(f) == 0;
+    if (ok && fsync(fileno(f)) != 0) ok = false;
+    if (ok && Unnamed) {
+        const std::string name = FdName(fileno(f));
+        ok = DrawName(true, [&name](const char* part) {
+            return linkat(AT_FDCWD, name.c_str(), AT_FDCWD, part, AT_SYMLINK_FOLLOW) == 0;
+        });
+    }
+    if (ok && std::rename(PartPath.c_str(), TargetPath.c_str()) != 0) ok = false;
+    std::fclose(f);
+    if (ok) SyncFolder();
+    if (!ok) {
+        if (!PartPath.empty()) std::remove(PartPath.c_str());
+        Report("Error Writing File");
+    }
+    PartPath.clear();
+}
+
 // Gives a part file the owner and mode of the file it is to replace. The
 // owner as far as the system lets this user (root keeps another user's file
 // theirs; anyone keeps a group they belong to), which is never a reason to
@@ -178,26 +238,58 @@ bool TakeOwnerAndMode(int fd, const struct stat& old) {
     return fchmod(fd, old.st_mode & 07777) == 0;
 }
 
-// Makes the part file for target at a name no one else holds, PartPath, and
-// opens it; null when it cannot, with nothing left behind. O_EXCL makes it
-// new: a link (or anything) already at the name is passed over, never
-// written through. Replacing a file, it starts readable by this user alone
-// until it has that file's owner and mode; a new file is made as any new
-// file is (the umask applies).
-FILE* OpenPartFile(const std::string& target) {
+// An unnamed file in the target's folder, or -1 where there is none to be
+// had: the file system or the kernel has no such files (each refuses them
+// in its own words), or nothing could name it later (linkat reaches it only
+// by its descriptor's name, under a /proc that may not be mounted). Any
+// refusal leaves the choice to a named file, whose own open then tells
+// whether the folder takes a new file at all.
+int OpenUnnamed(mode_t mode) {
+    if (KuvoSaveSeam.NoUnnamedFile) return -1;
+    const int fd = open(FolderOf(TargetPath).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd < 0) return -1;
+    struct stat own, named;
+    if (fstat(fd, &own) == 0 && stat(FdName(fd).c_str(), &named) == 0 && named.st_dev == own.st_dev &&
+        named.st_ino == own.st_ino)
+        return fd;
+    close(fd);
+    return -1;
+}
+
+// Opens the file a save's bytes go to until its close: an unnamed one where
+// the file system has them, else a part file made at a name of its own
+// (O_EXCL makes it new). Null when neither can be had, with nothing left
+// behind. Replacing a file, or one kept aside from the target, it starts
+// readable by this user alone until it has that file's owner and mode; a new
+// file is made as any new file is (the umask applies).
+FILE* OpenPartFile() {
     struct stat old;
-    const bool replacing = lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    int fd = -1;
-    for (int tries = 0; fd < 0 && tries < kPartTries; ++tries) {
-        PartPath = target + kPartSuffix + PartLetters();
-        fd = open(PartPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, replacing ? 0600 : 0666);
-        if (fd < 0 && errno != EEXIST) return nullptr;
+    const bool there = lstat(TargetPath.c_str(), &old) == 0;
+    bool replacing = there && S_ISREG(old.st_mode);
+    // A file kept aside from this name lends its mode and owner, unless
+    // something has taken the name since.
+    const auto kept = KeptAside.find(TargetPath);
+    if (kept != KeptAside.end()) {
+        if (!there) {
+            old = kept->second;
+            replacing = true;
+        }
+        KeptAside.erase(kept);
     }
-    if (fd < 0) return nullptr;
+    const mode_t mode = replacing ? 0600 : 0666;
+    int fd = OpenUnnamed(mode);
+    Unnamed = fd >= 0;
+    PartPath.clear();
+    if (!Unnamed && !DrawName(false, [&fd, mode](const char* part) {
+            fd = open(part, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            return fd >= 0;
+        }))
+        return nullptr;
     FILE* f = !replacing || TakeOwnerAndMode(fd, old) ? fdopen(fd, "wb") : nullptr;
     if (f == nullptr) {
         close(fd);
-        unlink(PartPath.c_str());
+        if (!PartPath.empty()) unlink(PartPath.c_str());
+        PartPath.clear();
     }
     return f;
 }
@@ -218,7 +310,7 @@ void CloseOpenFile() {
 }
 
 // A file still open when the program ends is committed as plain stdio would
-// flush it, instead of being lost with only its part file left behind.
+// flush it, instead of being lost.
 // Declared after the names it uses, so it is destroyed before them.
 struct CommitAtExit {
     ~CommitAtExit() { CloseOpenFile(); }
@@ -233,7 +325,7 @@ int KUVOSys::WriteFile_Sys(char const* path) {
         return 0;
     }
     TargetPath = KuvoWriteTarget(path);
-    MyOpenFile = OpenPartFile(TargetPath);
+    MyOpenFile = OpenPartFile();
     if (MyOpenFile == nullptr) {
         Report("Error Writing File");
         return 0;
@@ -364,3 +456,5 @@ KUVO_UNTRACED int KUVOSys::FileSeek_Sys(int offset) {
 }
 
 void KUVOSys::CloseFile_Sys() { CloseOpenFile(); }
+
+void KuvoKeptAside(const std::string& target, const struct stat& kept) { KeptAside[target] = kept; }

@@ -12,6 +12,7 @@
 
 struct GLFWmonitor;
 struct GLFWvidmode;
+struct stat;
 
 // ---- window (start-up and shut-down)
 extern GLFWwindow* window;
@@ -179,6 +180,20 @@ FILE* KuvoOpenPlainFile(const char* path);
 std::string KuvoWriteTarget(const std::string& path);
 // A symbolic link whose chain ends where there is no file (yet).
 bool KuvoLinkToNothing(const char* path);
+// A plain file, `kept`, was moved away from `target` (kept aside, as a file
+// that failed to load is): the next file written there, if nothing has taken
+// the name by then, takes its mode and, where the system allows, its owner.
+void KuvoKeptAside(const std::string& target, const struct stat& kept);
+// Test seams of a save, left as they are by everything else: a test meets
+// the names a save really draws, and each way of making its file.
+struct KuvoSaveSeams {
+    // Called with each name a save draws for its part file, before the save
+    // tries it: to link an unnamed file in (linking) or to make a named one.
+    void (*NameDrawn)(const std::string& name, bool linking);
+    bool NoUnnamedFile;   // as if the file system had no unnamed files
+    const char* FdFolder; // where an open descriptor has a name: "/proc/self/fd/"
+};
+extern KuvoSaveSeams KuvoSaveSeam;
 
 // ---- network
 extern std::string website_HTML;   // kept bytes of the block received last

@@ -4,7 +4,8 @@
 // setting and writes every value back as it found it; a third shows that F1
 // turns the statistics line on from a hand-edited switch value. Files kept
 // in another folder behind symbolic links are written at the links' targets,
-// and damaged ones there are kept aside there.
+// and damaged ones are kept aside where they are, their mode passed on to the
+// fresh files.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -217,36 +218,53 @@ TEST(E2ESave, FilesBehindSymbolicLinksAreWrittenAtTheirTargets) {
     }
 }
 
-// Both files kept away behind links are damaged there (the settings cut
-// short, the save file's checksums wrong): the game keeps each aside beside
-// itself, in the folder away, and writes the fresh file through the link,
-// which stays as it was. The game's folder gets neither the kept copies nor
-// files in place of the links.
-TEST(E2ESave, ADamagedFileBehindALinkIsKeptAsideBesideItsTarget) {
+// Both files are damaged (the settings cut short, the save file's checksums
+// wrong), the settings shared with a group at 0640 and the scores private at
+// 0600: once in the game's folder, once kept away behind links. The game
+// keeps each aside beside itself (behind a link, in the folder away) and
+// writes the fresh file in its place, through the link, which stays as it
+// was, with the damaged file's mode. The game's folder gets neither the kept
+// copies nor files in place of the links.
+TEST(E2ESave, ADamagedFileIsKeptAsideAndTheFreshOneKeepsItsMode) {
     REQUIRE_DISPLAY();
-    Away away;
-    ASSERT_FALSE(away.Dir.empty());
     const std::string damaged[2] = {std::string(100, 'Z'), std::string(kSizes[1], 'Z')};
-    for (int f = 0; f < 2; ++f) std::ofstream(away.Dir + "/" + kNames[f], std::ios::binary) << damaged[f];
-    e2e::GameProcess game;
-    LinkFilesAway(game.Dir(), away.Dir);
-    std::string links[2];
-    for (int f = 0; f < 2; ++f) links[f] = fs::read_symlink(game.Dir() + "/" + kNames[f]).string();
+    const int modes[2] = {0640, 0600};
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "behind links" : "in the game's folder");
+        Away away;
+        ASSERT_FALSE(away.Dir.empty());
+        e2e::GameProcess game;
+        const std::string dir = linked ? away.Dir : game.Dir();
+        for (int f = 0; f < 2; ++f) {
+            std::ofstream(dir + "/" + kNames[f], std::ios::binary) << damaged[f];
+            ASSERT_EQ(0, chmod((dir + "/" + kNames[f]).c_str(), modes[f]));
+        }
+        if (linked) LinkFilesAway(game.Dir(), away.Dir);
+        std::string links[2];
+        for (int f = 0; linked && f < 2; ++f) links[f] = fs::read_symlink(game.Dir() + "/" + kNames[f]).string();
 
-    const std::string out = RunAndQuit(game, false);
-    for (const char* absent : {"Error Writing File", "Error Keeping Rejected"})
-        EXPECT_EQ(std::string::npos, out.find(absent)) << absent << "\n" << out;
-    for (int f = 0; f < 2; ++f) {
-        SCOPED_TRACE(kNames[f]);
-        const std::string rejected = kNames[f] + ".rejected";
-        EXPECT_NE(std::string::npos, out.find("> Kept Rejected " + kNames[f] + " as " + rejected + "\n")) << out;
-        std::error_code notALink;
-        EXPECT_EQ(links[f], fs::read_symlink(game.Dir() + "/" + kNames[f], notALink).string());
-        EXPECT_EQ(damaged[f], e2e::ReadBytes(away.Dir + "/" + rejected));
-        EXPECT_EQ(kSizes[f], e2e::ReadBytes(away.Dir + "/" + kNames[f]).size());
-        EXPECT_FALSE(fs::exists(fs::symlink_status(game.Dir() + "/" + rejected)));
+        const std::string out = RunAndQuit(game, false);
+        for (const char* absent : {"Error Writing File", "Error Keeping Rejected"})
+            EXPECT_EQ(std::string::npos, out.find(absent)) << absent << "\n" << out;
+        for (int f = 0; f < 2; ++f) {
+            SCOPED_TRACE(kNames[f]);
+            const std::string rejected = kNames[f] + ".rejected";
+            EXPECT_NE(std::string::npos, out.find("> Kept Rejected " + kNames[f] + " as " + rejected + "\n")) << out;
+            if (linked) {
+                std::error_code notALink;
+                EXPECT_EQ(links[f], fs::read_symlink(game.Dir() + "/" + kNames[f], notALink).string());
+                EXPECT_FALSE(fs::exists(fs::symlink_status(game.Dir() + "/" + rejected)));
+            }
+            EXPECT_EQ(damaged[f], e2e::ReadBytes(dir + "/" + rejected));
+            EXPECT_EQ(kSizes[f], e2e::ReadBytes(dir + "/" + kNames[f]).size());
+            struct stat st {};
+            ASSERT_EQ(0, lstat((dir + "/" + kNames[f]).c_str(), &st));
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(modes[f], int(st.st_mode & 07777)) << std::oct << (st.st_mode & 07777);
+        }
+        for (const std::string& folder : {away.Dir, game.Dir()})
+            EXPECT_EQ(std::vector<std::string>(), PartFilesIn(folder));
     }
-    for (const std::string& dir : {away.Dir, game.Dir()}) EXPECT_EQ(std::vector<std::string>(), PartFilesIn(dir));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The backend's single open file: byte order, short and missing files, lines,
 // positions, a written file that replaces the old one only once complete
-// (keeping its mode and owner, whoever else saves it at the same moment), one
-// left open at the end, and a file kept aside. Every file lives in the test's
-// own scratch folder.
+// (keeping its mode and owner, whoever else saves it at the same moment,
+// leaving nothing when killed), one left open at the end, and a file kept
+// aside. Every file lives in the test's own scratch folder.
 
 #include <gtest/gtest.h>
 
@@ -31,6 +31,23 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
+const KuvoSaveSeams kDefaultSeams = KuvoSaveSeam;
+
+// Every name a save drew for its part file, and whether it was to link an
+// unnamed file in. At the first, a link to PlantTo is planted just before
+// the save tries it, when PlantTo is set.
+struct Draws {
+    std::vector<std::string> Names;
+    std::vector<bool> Linking;
+    std::string PlantTo;
+};
+Draws Drawn;
+void NoteDraw(const std::string& name, bool linking) {
+    if (Drawn.Names.empty() && !Drawn.PlantTo.empty()) symlink(Drawn.PlantTo.c_str(), name.c_str());
+    Drawn.Names.push_back(name);
+    Drawn.Linking.push_back(linking);
+}
+
 class BackendFiles : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -39,7 +56,15 @@ protected:
     }
     void TearDown() override {
         ASys.CloseFile_Sys();
+        KuvoSaveSeam = kDefaultSeams;
         testsupport::RemoveTree(dir_);
+    }
+    // Whether the scratch folder's file system has unnamed files, which a
+    // save then uses.
+    bool UnnamedFiles() const {
+        const int fd = open(dir_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd >= 0) close(fd);
+        return fd >= 0;
     }
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
     Bytes Contents(const std::string& name) const {
@@ -482,31 +507,44 @@ TEST_F(BackendFiles, AFileWrittenThroughALinkLandsAtItsTargetAndTheLinkStays) {
 
 // A save lands whole at its target (through a link, beside the link's
 // target) with the mode of the file it replaces, and, saved by root, its
-// owner; a new file gets the mode the umask leaves. A link planted at the
-// name the part file once had is never written through. Nothing is left
-// beside the file but what was there.
+// owner; a new file gets the mode the umask leaves. So it does through an
+// unnamed file and through a named one (where the file system has no
+// unnamed files, or /proc is not there to name one). A link planted at the
+// very name a save draws, for its part file or to link its unnamed file in,
+// is never written through, replaced or followed: the save draws another.
+// Nothing is left beside the file but what was there.
 TEST_F(BackendFiles, ASavedFileKeepsTheModeAndOwnerOfTheFileItReplaces) {
     namespace fs = std::filesystem;
     constexpr int kNew = -1;  // no file there before the save
+    enum Way { Unnamed, Named, NoProc };
     const struct {
         const char* What;
         bool Linked;     // saved as game/save, a link to away/real
         int Mode;        // of the file before, or kNew
         bool OtherUser;  // the file belongs to uid and gid 65534 (root only)
-        bool Planted;    // a link at the target's name with ".part" added
+        Way By;          // how the save makes its file
+        bool Planted;    // a link at the first name the save draws
         int Expected;    // the mode after the save
     } cases[] = {
-        {"a private file", false, 0600, false, false, 0600},
-        {"a private file behind a link", true, 0600, false, false, 0600},
-        {"a file its group shares", false, 0660, false, false, 0660},
-        {"a file nobody may write", true, 0444, false, false, 0444},
-        {"a new file", false, kNew, false, false, 0640},
-        {"a new file behind a link", true, kNew, false, false, 0640},
-        {"another user's private file", false, 0600, true, false, 0600},
-        {"another user's private file behind a link", true, 0600, true, false, 0600},
-        {"a link planted at the part file's old name", false, 0600, false, true, 0600},
-        {"a link planted at the part file's old name behind a link", true, 0600, false, true, 0600},
+        {"a private file", false, 0600, false, Unnamed, false, 0600},
+        {"a private file behind a link", true, 0600, false, Unnamed, false, 0600},
+        {"a file its group shares", false, 0660, false, Unnamed, false, 0660},
+        {"a file nobody may write", true, 0444, false, Unnamed, false, 0444},
+        {"a new file", false, kNew, false, Unnamed, false, 0640},
+        {"a new file behind a link", true, kNew, false, Unnamed, false, 0640},
+        {"another user's private file", false, 0600, true, Unnamed, false, 0600},
+        {"another user's private file behind a link", true, 0600, true, Unnamed, false, 0600},
+        {"a private file through a named file", false, 0600, false, Named, false, 0600},
+        {"another user's file through a named file", true, 0660, true, Named, false, 0660},
+        {"a new file through a named file", false, kNew, false, Named, false, 0640},
+        {"a private file with no /proc", true, 0600, false, NoProc, false, 0600},
+        {"a link planted at the name the unnamed file is linked in at", false, 0600, false, Unnamed, true, 0600},
+        {"a link planted at the name the unnamed file is linked in at, behind a link", true, 0600, false, Unnamed, true,
+         0600},
+        {"a link planted at the named file's name", false, 0600, false, Named, true, 0600},
+        {"a link planted at the named file's name, behind a link", true, 0600, false, Named, true, 0600},
     };
+    const bool unnamedFiles = UnnamedFiles();
     const mode_t oldMask = umask(027);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
@@ -527,8 +565,13 @@ TEST_F(BackendFiles, ASavedFileKeepsTheModeAndOwnerOfTheFileItReplaces) {
             }
         }
         Put("victim", "victim");
-        if (c.Planted) fs::create_symlink(Path("victim"), Path(target + ".part"));
         const std::set<std::string> before[2] = {Names("game"), Names("away")};
+        KuvoSaveSeam = kDefaultSeams;
+        KuvoSaveSeam.NameDrawn = NoteDraw;
+        KuvoSaveSeam.NoUnnamedFile = c.By == Named;
+        if (c.By == NoProc) KuvoSaveSeam.FdFolder = "/nonexistent-proc/self/fd/";
+        Drawn = Draws();
+        if (c.Planted) Drawn.PlantTo = Path("victim");
 
         int opened = -1;
         const std::string out = Printed([&] {
@@ -547,21 +590,68 @@ TEST_F(BackendFiles, ASavedFileKeepsTheModeAndOwnerOfTheFileItReplaces) {
         EXPECT_EQ(c.OtherUser ? 65534u : getegid(), st.st_gid);
         EXPECT_EQ(c.Linked, fs::is_symlink(Path("game/save")));
         EXPECT_EQ(Bytes({'v', 'i', 'c', 't', 'i', 'm'}), Contents("victim"));
-        if (c.Planted) {
-            EXPECT_TRUE(fs::is_symlink(Path(target + ".part")));
-        }
+        ASSERT_FALSE(Drawn.Names.empty());
+        EXPECT_EQ(c.By == Unnamed && unnamedFiles, bool(Drawn.Linking[0]));
+        // Beside the target, in its folder.
+        const fs::path drawn(Drawn.Names[0]);
+        EXPECT_TRUE(fs::equivalent(drawn.parent_path(), fs::path(Path(target)).parent_path())) << drawn;
+        EXPECT_EQ(0u, drawn.filename().string().rfind(fs::path(target).filename().string() + ".part-", 0)) << drawn;
         std::set<std::string> after[2] = {before[0], before[1]};
         after[c.Linked ? 1 : 0].insert(c.Linked ? "real" : "save");
+        if (c.Planted) {
+            std::error_code notALink;
+            EXPECT_EQ(Path("victim"), fs::read_symlink(Drawn.Names[0], notALink).string());
+            after[c.Linked ? 1 : 0].insert(fs::path(Drawn.Names[0]).filename());
+        }
         EXPECT_EQ(after[0], Names("game"));
         EXPECT_EQ(after[1], Names("away"));
     }
     umask(oldMask);
 }
 
+// A save killed before its file is complete, or once it is complete but
+// before it has a name, leaves the old file as it was and nothing beside
+// it, where the file system has unnamed files.
+TEST_F(BackendFiles, AKilledSaveLeavesNothingBehind) {
+    if (!UnnamedFiles()) GTEST_SKIP() << "the scratch folder's file system has no unnamed files";
+    const struct {
+        const char* What;
+        bool Closing;  // killed in the close, just before the file is named
+    } cases[] = {
+        {"killed while writing", false},
+        {"killed as the written file is to be named", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        Put("save", "old");
+        std::fflush(stdout);
+        const pid_t game = fork();
+        ASSERT_GE(game, 0);
+        if (game == 0) {
+            KuvoSaveSeam.NameDrawn = [](const std::string&, bool linking) {
+                if (linking) raise(SIGKILL);
+            };
+            if (ASys.WriteFile_Sys(Path("save").c_str()) != 1) _exit(1);
+            for (int i = 0; i < 1 << 18; ++i) ASys.WriteInt_Sys(i);
+            if (!c.Closing) raise(SIGKILL);
+            ASys.CloseFile_Sys();
+            _exit(2);
+        }
+        int status = -1;
+        ASSERT_EQ(game, waitpid(game, &status, 0));
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        EXPECT_EQ(Bytes({'o', 'l', 'd'}), Contents("save"));
+        EXPECT_EQ(std::set<std::string>{"save"}, Names(""));
+    }
+}
+
 // Two games share one file through links from two folders and save it at
-// the same moment, over and over: each save lands whole (the file is always
-// one game's bytes, never a mix), neither reports an error, and no part file
-// is left in any folder.
+// the same moment, over and over, through unnamed files and, every other
+// round, through named ones: each save lands whole (the file is always one
+// game's bytes, never a mix), neither reports an error, and no part file is
+// left in any folder.
 TEST_F(BackendFiles, TwoGamesSavingOneFileAtOnceEachLandWhole) {
     namespace fs = std::filesystem;
     constexpr int kRounds = 60;
@@ -585,6 +675,7 @@ TEST_F(BackendFiles, TwoGamesSavingOneFileAtOnceEachLandWhole) {
     ASys.CloseFile_Sys();
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(::testing::Message() << "round " << round);
+        KuvoSaveSeam.NoUnnamedFile = round % 2 == 1;
         // Both games wait at a gate the test opens for both at once.
         int gate[2];
         ASSERT_EQ(0, pipe(gate));
@@ -631,9 +722,10 @@ TEST_F(BackendFiles, TwoGamesSavingOneFileAtOnceEachLandWhole) {
 
 // A file kept aside (as a refused save is) is renamed beside itself, and one
 // behind a link beside its target, in the target's own folder: the link
-// stays, so the next save goes through it again. A link to anything but a
-// file is moved as the link itself; a link to no file yet, and no file at
-// all, leave nothing to keep.
+// stays, so the next save goes through it again, and the fresh file takes
+// the kept file's mode and owner. A link to anything but a file is moved as
+// the link itself; a link to no file yet, and no file at all, leave nothing
+// to keep.
 TEST_F(BackendFiles, AFileKeptAsideBehindALinkIsKeptBesideItsTarget) {
     namespace fs = std::filesystem;
     const struct {
@@ -665,6 +757,14 @@ TEST_F(BackendFiles, AFileKeptAsideBehindALinkIsKeptBesideItsTarget) {
         if (c.LinkTo.empty()) Put("game/save", "damaged");
         if (!c.LinkTo.empty() && c.LinkTo != "-")
             fs::create_symlink(c.LinkTo[0] == '@' ? dir_ + c.LinkTo.substr(1) : c.LinkTo, Path("game/save"));
+        for (const char* damagedFile : {"away/real", "game/save"}) {
+            struct stat st {};
+            if (lstat(Path(damagedFile).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+            ASSERT_EQ(0, chmod(Path(damagedFile).c_str(), 0640));
+            if (geteuid() == 0) {
+                ASSERT_EQ(0, chown(Path(damagedFile).c_str(), 65534, 65534));
+            }
+        }
 
         EXPECT_EQ(c.Result, ASys.RenameFile_Sys(Path("game/save").c_str(), Path("game/save.rejected").c_str()));
         if (!c.KeptAt.empty()) {
@@ -674,15 +774,21 @@ TEST_F(BackendFiles, AFileKeptAsideBehindALinkIsKeptBesideItsTarget) {
         EXPECT_EQ(c.LinkMoved, fs::is_symlink(Path("game/save.rejected")));
         EXPECT_EQ(c.KeptAt != "away/real.rejected", fs::exists(Path("away/real")));
         EXPECT_FALSE(fs::exists(Path("away/new")));
-        if (c.LinkStays && c.Result == 1) {
-            // The next save lands at the target again, through the link.
+        if (!c.KeptAt.empty()) {
+            // The next save lands where the kept file was, through the link
+            // where there is one, as private as the kept file was.
             Printed([&] {
                 EXPECT_EQ(1, ASys.WriteFile_Sys(Path("game/save").c_str()));
                 ASys.WriteInt_Sys(7);
                 ASys.CloseFile_Sys();
             });
-            EXPECT_EQ(Bytes({7, 0, 0, 0}), Contents("away/real"));
-            EXPECT_TRUE(fs::is_symlink(Path("game/save")));
+            const std::string fresh = c.LinkStays ? "away/real" : "game/save";
+            EXPECT_EQ(Bytes({7, 0, 0, 0}), Contents(fresh));
+            EXPECT_EQ(c.LinkStays, fs::is_symlink(Path("game/save")));
+            struct stat st {};
+            ASSERT_EQ(0, lstat(Path(fresh).c_str(), &st));
+            EXPECT_EQ(0640, int(st.st_mode & 07777)) << std::oct << (st.st_mode & 07777);
+            EXPECT_EQ(geteuid() == 0 ? 65534u : geteuid(), st.st_uid);
         }
     }
 }

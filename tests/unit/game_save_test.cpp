@@ -495,7 +495,8 @@ TEST_F(GameSave, OnlyBoardNumber0BecomesBoard1) {
 // garbage, files cut short, a file that cannot be opened at all, a link to a
 // device and a named pipe in a file's place (neither is a file: the one
 // would read as endless zeros, the other wait for a writer). Missing or
-// sound files are written over as before, and nothing is kept of them.
+// sound files are written over as before, and nothing is kept of them. A
+// fresh file in place of a plain one has its mode, whether it was kept.
 TEST_F(GameSave, RejectedFilesAreKeptBesideTheFreshOnes) {
     enum Damage { None, Noisy, Short, Empty, Unopenable, Missing, Device, Pipe };
     const struct {
@@ -545,6 +546,15 @@ TEST_F(GameSave, RejectedFilesAreKeptBesideTheFreshOnes) {
                 ASSERT_EQ(0, mkfifo(Path(names[f]).c_str(), 0600));
             }
         }
+        // The player keeps the settings shared with a group and the scores
+        // private; a plain file, damaged or not, keeps its mode.
+        const int modes[2] = {0640, 0600};
+        const bool plainFile[2] = {damage[0] <= Empty, damage[1] <= Empty};
+        for (int f = 0; f < 2; f++) {
+            if (plainFile[f]) {
+                ASSERT_EQ(0, chmod(Path(names[f]).c_str(), modes[f]));
+            }
+        }
         auto plain = [&](int f) { return damage[f] != Device && damage[f] != Pipe; };
         const std::vector<unsigned char> before[2] = {plain(0) ? Bytes(names[0]) : std::vector<unsigned char>(),
                                                       plain(1) ? Bytes(names[1]) : std::vector<unsigned char>()};
@@ -569,6 +579,10 @@ TEST_F(GameSave, RejectedFilesAreKeptBesideTheFreshOnes) {
                 EXPECT_EQ(before[f], Bytes(rejected));
             }
             EXPECT_EQ(sizes[f], Bytes(names[f]).size());
+            struct stat st {};
+            if (plainFile[f] && stat(Path(names[f]).c_str(), &st) == 0) {
+                EXPECT_EQ(modes[f], int(st.st_mode & 07777)) << std::oct << (st.st_mode & 07777);
+            }
         }
         EXPECT_EQ(std::string::npos, out.find("Error")) << out;
 
