@@ -15,8 +15,9 @@ BUILD_PKGS=(g++ cmake make pkg-config libglfw3-dev libgl1-mesa-dev liblodepng-de
 # whether Debian also starts the system service does not matter to it.
 # libpcre2-dev is for the nginx built from upstream's source beside it (the
 # configuration's regular expressions and its if and return need PCRE).
+# sqlite3 is the shell the README's backup line runs, as its test runs it.
 TEST_PKGS=(xvfb xauth xdotool openbox wmctrl x11-utils sox clang libclang-rt-dev dpkg-dev nginx
-           libpcre2-dev)
+           libpcre2-dev sqlite3)
 
 pkgs=("${BUILD_PKGS[@]}")
 if [[ "${1:-}" == "--test" ]]; then pkgs+=("${TEST_PKGS[@]}"); fi
