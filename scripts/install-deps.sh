@@ -15,9 +15,10 @@ BUILD_PKGS=(g++ cmake make pkg-config libglfw3-dev libgl1-mesa-dev liblodepng-de
 # whether Debian also starts the system service does not matter to it.
 # libpcre2-dev is for the nginx built from upstream's source beside it (the
 # configuration's regular expressions and its if and return need PCRE).
-# iproute2 sets up the network namespace of the score server's IPv6 test.
+# iproute2 sets up the network namespace of the score server's IPv6 test;
+# sqlite3 is the shell the README's backup line runs, as its test runs it.
 TEST_PKGS=(xvfb xauth xdotool openbox wmctrl x11-utils sox clang libclang-rt-dev dpkg-dev nginx
-           libpcre2-dev iproute2)
+           libpcre2-dev iproute2 sqlite3)
 
 pkgs=("${BUILD_PKGS[@]}")
 if [[ "${1:-}" == "--test" ]]; then pkgs+=("${TEST_PKGS[@]}"); fi

@@ -2,7 +2,6 @@
 // writes, then started again on the same file: every request that was
 // answered 200 is in the database, and SQLite finds the file intact.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -12,14 +11,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <mutex>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "scores_process.h"
 #include "server_test_support.h"
 
 namespace {
@@ -28,56 +25,7 @@ constexpr int kSenders = 8;
 constexpr int kAnsweredBeforeKill = 300;  // answers seen before the kill comes
 constexpr int kPerAddress = 10;           // requests from one address, well inside its rate burst
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// zindle-scores on any free loopback port, its output in a log of its own.
-class Process {
-public:
-    bool Start(const std::string& db, const std::string& log) {
-        log_ = log;
-        pid_ = fork();
-        if (pid_ < 0) return false;
-        if (pid_ == 0) {
-            const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out < 0) _exit(126);
-            dup2(out, STDOUT_FILENO);
-            dup2(out, STDERR_FILENO);
-            execl(ZINDLE_SCORES_BINARY, ZINDLE_SCORES_BINARY, "--port", "0", "--db", db.c_str(), "--bind", "127.0.0.1",
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        const std::regex listening("listening on 127\\.0\\.0\\.1:([0-9]+),");
-        for (int i = 0; i < 1500; ++i) {
-            const std::string text = ReadAll(log_);
-            std::smatch m;
-            if (std::regex_search(text, m, listening)) {
-                port_ = std::stoi(m[1].str());
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-    // Sends `sig` and waits for the end; the exit status as waitpid tells it.
-    int End(int sig) {
-        if (pid_ <= 0) return -1;
-        kill(pid_, sig);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return status;
-    }
-    ~Process() { End(SIGKILL); }
-    int port() const { return port_; }
-
-private:
-    std::string log_;
-    pid_t pid_ = -1;
-    int port_ = -1;
-};
+using testsupport::ReadFile;
 
 std::string UserId(int n) {
     std::string id = "K";
@@ -100,8 +48,8 @@ protected:
 
 TEST_F(ServerCrash, EveryAnsweredScoreSurvivesAKill) {
     const std::string db = dir_ + "/scores.db", log = dir_ + "/server.log", log2 = dir_ + "/again.log";
-    Process server;
-    ASSERT_TRUE(server.Start(db, log)) << ReadAll(log);
+    testsupport::ScoresProcess server;
+    ASSERT_TRUE(server.Start(ZINDLE_SCORES_BINARY, db, log)) << ReadFile(log);
 
     std::mutex mutex;
     std::vector<int> answered;  // request numbers answered 200
@@ -134,16 +82,16 @@ TEST_F(ServerCrash, EveryAnsweredScoreSurvivesAKill) {
     killed = true;
     for (std::thread& t : senders) t.join();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    ASSERT_GE(answered.size(), static_cast<size_t>(kAnsweredBeforeKill)) << ReadAll(log);
+    ASSERT_GE(answered.size(), static_cast<size_t>(kAnsweredBeforeKill)) << ReadFile(log);
 
     // Started again on the same file, it opens it and goes on serving.
-    Process again;
-    ASSERT_TRUE(again.Start(db, log2)) << ReadAll(log2);
+    testsupport::ScoresProcess again;
+    ASSERT_TRUE(again.Start(ZINDLE_SCORES_BINARY, db, log2)) << ReadFile(log2);
     servertest::GameSide g;
     g.best[0] = 5;
     EXPECT_EQ(servertest::Get(again.port(), servertest::TargetOf(servertest::GamePayload(g))).status, 200);
     const int stopped = again.End(SIGTERM);
-    EXPECT_TRUE(WIFEXITED(stopped) && WEXITSTATUS(stopped) == 0) << ReadAll(log2);
+    EXPECT_TRUE(WIFEXITED(stopped) && WEXITSTATUS(stopped) == 0) << ReadFile(log2);
 
     sqlite3* check = nullptr;
     ASSERT_EQ(sqlite3_open_v2(db.c_str(), &check, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
