@@ -57,6 +57,7 @@ const char* Name(KuvoPipeRead r) {
         case KuvoPipeRead::Sound: return "sound";
         case KuvoPipeRead::PassEnd: return "pass-end";
         case KuvoPipeRead::PieceEnd: return "piece-end";
+        case KuvoPipeRead::UnplayableLink: return "unplayable-link";
         case KuvoPipeRead::Waiting: return "waiting";
         default: return "broken";
     }
@@ -74,6 +75,7 @@ std::string ReadAll(const std::string& bytes, size_t chunk, bool open) {
         if (r == KuvoPipeRead::Waiting && feed.at < feed.bytes.size()) continue;  // a part came
         seen += std::string(seen.empty() ? "" : " ") + Name(r);
         if (r == KuvoPipeRead::Sound) seen += std::to_string(reader->head.values);
+        if (r == KuvoPipeRead::UnplayableLink) seen += "-" + std::to_string(reader->head.channels);
         if (r == KuvoPipeRead::Broken || r == KuvoPipeRead::Waiting) break;
     }
     delete reader;
@@ -103,6 +105,17 @@ TEST(MusicBlockReader, TakesOnlyWholeWellFormedBlocks) {
         {"more than a block", Head(kMagic, kSound, 2, 44100, 16386) + std::string(32772, 'x'), "broken"},
         {"a mark with values", Head(kMagic, kPassEnd, 0, 0, 2) + std::string(4, 'x'), "broken"},
         {"a mark with a layout", Head(kMagic, kPieceEnd, 2, 44100, 0), "broken"},
+        // The mark of a link no buffer takes names a layout a Vorbis link
+        // can have and no buffer takes.
+        {"unplayable links", Sound(2, 44100, 4) + Head(kMagic, kUnplayableLink, 3, 44100, 0) +
+                                 Head(kMagic, kPassEnd, 0, 0, 0) + Head(kMagic, kUnplayableLink, 255, 1, 0) +
+                                 Head(kMagic, kUnplayableLink, 1, 0x80000000u, 0),
+         "sound4 unplayable-link-3 pass-end unplayable-link-255 unplayable-link-1 broken"},
+        {"an unplayable link a buffer takes", Head(kMagic, kUnplayableLink, 2, 44100, 0), "broken"},
+        {"an unplayable link of 256 channels", Head(kMagic, kUnplayableLink, 256, 44100, 0), "broken"},
+        {"an unplayable link of no channels", Head(kMagic, kUnplayableLink, 0, 0x80000000u, 0), "broken"},
+        {"an unplayable link at a rate of 0", Head(kMagic, kUnplayableLink, 3, 0, 0), "broken"},
+        {"an unplayable link with values", Head(kMagic, kUnplayableLink, 3, 44100, 3) + std::string(6, 'x'), "broken"},
         {"nothing", "", "broken"},
     };
     for (const Case& c : cases) {
@@ -157,6 +170,9 @@ TEST_F(MusicDecoderProcess, AMisbehavingDecoderEndsThePieceWithOneLineAndWhatItD
         {"spin", 0.3, 600, "zindle-music: ended by the game: 0."},
         {"sleep", 60, 0.5, "zindle-music: ended by the game: it delivered nothing for 0.5 s"},
         {"garbage", 60, 60, "zindle-music: it wrote what no decoder writes"},
+        // A pass's end, then the mark of a link no buffer takes in a pass
+        // with no sound: no decoder ends a pass before it sounds.
+        {"unheard", 60, 60, "zindle-music: it wrote what no decoder writes"},
         {"half", 60, 60, "zindle-music: exited with status 0 before the piece's end"},
         // Its child keeps the pipe open, and is no decoder: the piece ends
         // when the decoder itself has gone.
