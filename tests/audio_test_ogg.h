@@ -9,6 +9,11 @@
 #include <vector>
 
 #include "../tools/datagen/ogg_vorbis.h"
+#include "decoder_limits.h"
+
+#if defined(ZINDLE_ADDRESS_SANITIZER)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace audiotest {
 
@@ -23,7 +28,16 @@ inline bool WriteOggAt(const std::string& path, int channels, int rate, const st
         for (size_t c = 0; c < size_t(channels); ++c) planes[c][i] = samples[i * size_t(channels) + c] / 32768.0f;
     std::vector<const float*> heads;
     for (const std::vector<float>& p : planes) heads.push_back(p.data());
-    return oggvorbis::Write(path, heads, frames, rate, quality, tag, value);
+#if defined(ZINDLE_ADDRESS_SANITIZER)
+    // The encoder (libvorbisenc 1.3.7) never frees a table of its 5.1 set-up
+    // at 44.1 kHz and up: the test's tool leaks, not the code it tests.
+    if (channels > 2) __lsan_disable();
+#endif
+    const bool written = oggvorbis::Write(path, heads, frames, rate, quality, tag, value);
+#if defined(ZINDLE_ADDRESS_SANITIZER)
+    if (channels > 2) __lsan_enable();
+#endif
+    return written;
 }
 
 // The same at the data generator's quality, with one comment field when a tag
@@ -121,6 +135,107 @@ inline bool WriteChainedOgg(const std::string& path, const std::vector<std::stri
         }
     }
     return WritePages(path, chain);
+}
+
+// Codecs other than Vorbis that an Ogg chain may hold between Vorbis links.
+enum class OtherCodec { Opus, Flac };
+
+// An Ogg stream of another codec, as a chain made by a general tool may
+// hold: its identification header on the stream's first page (Opus's
+// "OpusHead", or Ogg FLAC's "\x7f" "FLAC" mapping header with its STREAMINFO),
+// its comment header on a page of its own, then `seconds` of stereo packets
+// on full pages with their granule positions, the last page marked as the
+// stream's end. The packets' bytes are made up: a Vorbis decoder reads no
+// further than the identification packet.
+inline bool WriteOtherCodecOgg(const std::string& path, OtherCodec codec, double seconds) {
+    auto le = [](std::string& out, uint32_t v, int bytes) {
+        for (int b = 0; b < bytes; ++b) out += char((v >> (8 * b)) & 0xFF);
+    };
+    auto be = [](std::string& out, uint64_t v, int bytes) {
+        for (int b = bytes - 1; b >= 0; --b) out += char((v >> (8 * b)) & 0xFF);
+    };
+    std::string id, tags;
+    int packetFrames = 0, rate = 0;
+    char first = 0;  // each made-up packet's first byte
+    if (codec == OtherCodec::Opus) {
+        rate = 48000;
+        packetFrames = 960;  // 20 ms
+        id = "OpusHead";
+        id += char(1);  // version
+        id += char(2);  // channels
+        le(id, 312, 2);  // pre-skip
+        le(id, 48000, 4);
+        le(id, 0, 2);  // gain
+        id += char(0);  // channel mapping family
+        tags = "OpusTags";
+        le(tags, 4, 4);
+        tags += "test";
+        le(tags, 0, 4);
+        first = char(0xFC);  // a frame of 20 ms, stereo
+    } else {
+        rate = 44100;
+        packetFrames = 4096;
+        id = std::string("\x7f" "FLAC", 5);
+        id += char(1);  // mapping 1.0
+        id += char(0);
+        be(id, 1, 2);  // header packets after this one
+        id += "fLaC";
+        id += char(0);  // STREAMINFO, not the last metadata block
+        be(id, 34, 3);
+        be(id, uint64_t(packetFrames), 2);
+        be(id, uint64_t(packetFrames), 2);
+        be(id, 0, 3);
+        be(id, 0, 3);
+        // rate (20 bits), channels - 1 (3), bits - 1 (5), total samples (36)
+        const uint64_t frames = uint64_t(seconds * rate);
+        be(id, uint64_t(rate) << 44 | uint64_t(1) << 41 | uint64_t(15) << 36 | frames, 8);
+        id += std::string(16, '\0');  // MD5 unknown
+        tags = char(0x84);  // VORBIS_COMMENT, the last metadata block
+        be(tags, 4 + 4 + 4, 3);
+        le(tags, 4, 4);
+        tags += "test";
+        le(tags, 0, 4);
+        first = char(0xFF);  // a frame's sync code begins 0xFFF8
+    }
+    ogg_stream_state os;
+    ogg_stream_init(&os, 7000 + int(codec));
+    std::vector<std::string> pages;
+    ogg_page page;
+    auto take = [&](bool flush) {
+        while (flush ? ogg_stream_flush(&os, &page) : ogg_stream_pageout(&os, &page)) {
+            pages.emplace_back(reinterpret_cast<const char*>(page.header), size_t(page.header_len));
+            pages.back().append(reinterpret_cast<const char*>(page.body), size_t(page.body_len));
+        }
+    };
+    long packetno = 0;
+    auto put = [&](std::string bytes, int64_t granule, bool bos, bool eos) {
+        ogg_packet p{};
+        p.packet = reinterpret_cast<unsigned char*>(&bytes[0]);
+        p.bytes = long(bytes.size());
+        p.b_o_s = bos;
+        p.e_o_s = eos;
+        p.granulepos = granule;
+        p.packetno = packetno++;
+        ogg_stream_packetin(&os, &p);
+    };
+    put(id, 0, true, false);
+    take(true);
+    put(tags, 0, false, false);
+    take(true);
+    const int packets = int(seconds * rate / packetFrames);
+    uint32_t noise = 559;
+    for (int k = 0; k < packets; ++k) {
+        std::string bytes(1, first);
+        for (int b = 0; b < 160; ++b) {
+            noise = noise * 1103515245u + 12345u;
+            bytes += char(noise >> 24);
+        }
+        put(bytes, int64_t(k + 1) * packetFrames, false, k + 1 == packets);
+        take(false);
+    }
+    take(true);
+    ogg_stream_clear(&os);
+    return packets > 0 && WritePages(path, pages);
 }
 
 // An Ogg page with no packet in it: 27 header bytes and an empty segment table.

@@ -1,7 +1,8 @@
 // A stand-in for the music decoder program, for the tests of what the game
 // does when its decoder misbehaves: it writes one good block of silence,
 // then does what the name it was started by ends in ("...-die") says: dies, exits without the piece's
-// end, hangs on the processor, sleeps, writes garbage, stops halfway through
+// end, hangs on the processor, sleeps, writes garbage, ends a pass and then
+// names a link no buffer takes before any sound ("unheard"), stops halfway through
 // a block, floods the pipe with valid blocks as fast as it can, exits while
 // a child of its own escapes into a new session holding the pipe ("escape":
 // the child's number goes to the file "fake-file" beside that name), or
@@ -58,6 +59,12 @@ int main(int, char** argv) {
     if (what == "garbage") {
         const char junk[] = "this is not a block of music at all, not even close";
         for (int i = 0; i < 100; ++i) WriteAll(junk, sizeof junk);
+    }
+    if (what == "unheard") {
+        using namespace kuvo::musicpipe;
+        const BlockHead marks[] = {{kMagic, kPassEnd, 0, 0, 0}, {kMagic, kUnplayableLink, 3, 44100, 0}};
+        WriteAll(marks, sizeof marks);
+        for (;;) pause();
     }
     if (what == "half") {
         const kuvo::musicpipe::BlockHead head = {kuvo::musicpipe::kMagic, kuvo::musicpipe::kSound, 2, 44100, 4096};

@@ -34,6 +34,7 @@ struct KuvoOggStream {
     bool anySound;     // a sound block has come
     bool passSound;    // one has come since the last return to the start
     bool pending;      // the reader holds a block not queued yet
+    bool toldLink;     // the line for a link no buffer takes was written
 };
 
 long KuvoOggPasses() { return OggFile ? OggFile->passes : 0; }
@@ -113,26 +114,45 @@ bool ReadWavBlock(int* bytes, bool* end) {
     return have;
 }
 
+// The line for a pass that ended at a link no buffer takes: once a piece,
+// however often the piece comes round to that link.
+void LogUnplayableLink(KuvoOggStream* ogg, const kuvo::musicpipe::BlockHead& link) {
+    if (ogg->toldLink) return;
+    ogg->toldLink = true;
+    char line[64];
+    if (link.channels > kuvo::kOggMaxChannels)
+        std::snprintf(line, sizeof line, "Error Reading Ogg - a link of %u channels", unsigned(link.channels));
+    else
+        std::snprintf(line, sizeof line, "Error Reading Ogg - a link at %lu Hz", static_cast<unsigned long>(link.rate));
+    ASys.Debuglog(line);
+}
+
 // Takes the next Ogg block the decoder has delivered, if one has come; the
-// marks of its returns to the start are counted on the way. A block of
-// another layout than the queued ones waits until they have played: a
-// queue takes one layout, and its values are all heard. *end: the piece
-// ended; *failed: the decoder died, was ended, or wrote what none writes.
+// marks of its returns to the start, and of links no buffer takes, are
+// taken on the way. A block of another layout than the queued ones waits
+// until they have played: a queue takes one layout, and its values are all
+// heard. *end: the piece ended; *failed: the decoder died, was ended, or
+// wrote what none writes.
 bool TakeOggBlock(int* bytes, bool* end, bool* failed) {
     KuvoOggStream* ogg = OggFile;
     const KuvoBlockReader& reader = ogg->process.reader;
     while (!ogg->pending) {
         const KuvoPipeRead r = KuvoNextDecoderBlock(&ogg->process);
-        // A pass without a sound is no decoder's: it would go round silent
-        // for ever.
-        if (r == KuvoPipeRead::PassEnd && ogg->passSound) {
+        // A mark comes after its pass's sound: a pass without a sound is no
+        // decoder's, as it would go round silent for ever.
+        const bool mark = r == KuvoPipeRead::PassEnd || r == KuvoPipeRead::UnplayableLink;
+        if (mark && ogg->passSound) {
+            if (r == KuvoPipeRead::UnplayableLink) {
+                LogUnplayableLink(ogg, reader.head);
+                continue;
+            }
             ++ogg->passes;
             ogg->passSound = false;
             continue;
         }
         *end = r == KuvoPipeRead::PieceEnd;
-        *failed = r == KuvoPipeRead::Broken || r == KuvoPipeRead::PassEnd;
-        if (r == KuvoPipeRead::PassEnd) ogg->process.reader.malformed = true;
+        *failed = r == KuvoPipeRead::Broken || mark;
+        if (mark) ogg->process.reader.malformed = true;
         ogg->pending = r == KuvoPipeRead::Sound;
         ogg->anySound = ogg->anySound || ogg->pending;
         ogg->passSound = ogg->passSound || ogg->pending;

@@ -19,11 +19,12 @@
 using KuvoPipeSource = long (*)(void* context, void* into, size_t bytes);
 
 enum class KuvoPipeRead {
-    Sound,     // a whole sound block: the reader's head and values hold it
-    PassEnd,   // the piece went back to its start
-    PieceEnd,  // the piece ended
-    Waiting,   // no whole block yet
-    Broken,    // the pipe closed, failed, or carried what no decoder writes
+    Sound,           // a whole sound block: the reader's head and values hold it
+    PassEnd,         // the piece went back to its start
+    PieceEnd,        // the piece ended
+    UnplayableLink,  // the pass ended at a link no buffer takes: the reader's head gives its channels and rate
+    Waiting,         // no whole block yet
+    Broken,          // the pipe closed, failed, or carried what no decoder writes
 };
 
 struct KuvoBlockReader {

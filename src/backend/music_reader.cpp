@@ -56,6 +56,7 @@ KuvoPipeRead KuvoReadBlock(KuvoBlockReader* r, KuvoPipeSource source, void* cont
     switch (r->head.kind) {
         case kPassEnd: return KuvoPipeRead::PassEnd;
         case kPieceEnd: return KuvoPipeRead::PieceEnd;
+        case kUnplayableLink: return KuvoPipeRead::UnplayableLink;
         default: return KuvoPipeRead::Sound;
     }
 }

@@ -21,13 +21,16 @@ enum Kind : uint16_t {
     kSound = 1,     // values follow, of the channels and rate the head gives
     kPassEnd = 2,   // the piece came to its end and goes on from its start (no values)
     kPieceEnd = 3,  // the piece came to its end and stops there (no values); the program exits
+    // The pass ended at a link no buffer takes, of the channels and rate the
+    // head gives (no values); the pass's end mark follows.
+    kUnplayableLink = 4,
 };
 
 struct BlockHead {
     uint32_t magic;
     uint16_t kind;
-    uint16_t channels;  // 1 or 2 for sound, else 0
-    uint32_t rate;      // samples a second, 1 to INT_MAX for sound, else 0
+    uint16_t channels;  // 1 or 2 for sound, the link's for an unplayable link, else 0
+    uint32_t rate;      // samples a second, 1 to INT_MAX for sound, the link's for an unplayable link, else 0
     uint32_t values;    // values that follow: a whole number of frames, at most a block
 };
 static_assert(sizeof(BlockHead) == 16, "the head is written and read as 16 bytes");
@@ -37,6 +40,10 @@ static_assert(sizeof(BlockHead) == 16, "the head is written and read as 16 bytes
 inline bool ValidHead(const BlockHead& h) {
     if (h.magic != kMagic) return false;
     if (h.kind == kPassEnd || h.kind == kPieceEnd) return h.channels == 0 && h.rate == 0 && h.values == 0;
+    // A Vorbis link has 1 to 255 channels and a rate of 1 or more.
+    if (h.kind == kUnplayableLink)
+        return h.values == 0 && h.channels >= 1 && h.channels <= 255 && h.rate >= 1 &&
+               (h.channels > kOggMaxChannels || h.rate > uint32_t(INT_MAX));
     return h.kind == kSound && h.channels >= 1 && h.channels <= kOggMaxChannels && h.rate >= 1 &&
            h.rate <= uint32_t(INT_MAX) && h.values >= 1 && h.values <= uint32_t(kOggBlockValues) &&
            h.values % h.channels == 0;

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -45,6 +46,7 @@ struct Decoder {
     OggVorbis_File vf;
     bool open;
     bool stopped;  // the pass met its end, damage, or a link no buffer takes, and ends there
+    BlockHead unplayable;  // the mark of the link no buffer takes that ended the pass; kind 0 when none did
     int fd;
     // The block being filled: values of one layout.
     short block[kuvo::kOggBlockValues];
@@ -64,6 +66,7 @@ bool Open(Decoder* d) {
     d->open = false;
     d->filled = d->carryValues = 0;
     d->stopped = false;
+    d->unplayable = BlockHead{};
     if (lseek(d->fd, 0, SEEK_SET) != 0) return false;
     d->open = ov_open_callbacks(&d->fd, &d->vf, nullptr, 0, kStreamCalls) == 0;
     return d->open;
@@ -72,9 +75,13 @@ bool Open(Decoder* d) {
 enum class Step { Sound, End };
 
 // Fills the next block: values of one link's layout until the block is
-// full, the link changes layout, or the pass comes to its end. A link of
-// more than two channels ends the pass where it begins; damage the library
-// cannot step over ends it where it lies.
+// full, the link changes layout, or the pass comes to its end. The pass
+// goes on where the library reads on: past a hole in the data, and past a
+// link of another codec (or a link whose headers are not Vorbis's), each of
+// which it answers once a page. It ends at the end, at a read error, at
+// damage the library cannot step over, and where a link no buffer takes
+// begins (more than two channels, or a rate past a buffer's), which the
+// pass's marks then name.
 Step NextBlock(Decoder* d) {
     const int bigEndian = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 1 : 0;
     d->filled = 0;
@@ -90,21 +97,35 @@ Step NextBlock(Decoder* d) {
         const int room = int(sizeof(short)) * (kuvo::kOggBlockValues - d->filled);
         int link = 0;
         const long got = ov_read(&d->vf, reinterpret_cast<char*>(at), room, bigEndian, 2, 1, &link);
-        if (got == OV_HOLE) continue;
+        // Each of these answers took at least a page of the file, so a run
+        // of them ends with the file: a file of nothing but other codecs'
+        // pages costs what reading it costs, which the process's limits
+        // bound like any other reading.
+        if (got == OV_HOLE || got == OV_ENOTVORBIS) continue;
         // OV_EINVAL with values in the block: the room left is less than a
         // frame of this link; the next block has room for it.
         if (got == OV_EINVAL && d->filled > 0) break;
-        // The end, or damage the library cannot step over: the pass ends
-        // here, wherever a block happens to stand, as a player's program
-        // reading on from the first byte would stop.
+        // The end (which a read error also gives, or OV_EREAD while a link's
+        // headers are read), or damage the library cannot step over: a link
+        // it could not set up (OV_EBADLINK, which it would set up again over
+        // freed memory if asked on), headers that break mid-way
+        // (OV_EBADHEADER, OV_EVERSION), its own inconsistency (OV_EFAULT).
+        // The pass ends here, wherever a block happens to stand, as a
+        // player's program reading on from the first byte would stop.
         if (got <= 0 || got > room) {
             d->stopped = true;
             break;
         }
         const vorbis_info* info = ov_info(&d->vf, -1);
-        if (!info || info->channels < 1 || info->channels > kuvo::kOggMaxChannels || info->rate < 1 ||
-            info->rate > INT_MAX) {
+        if (!info) {
             d->stopped = true;
+            break;
+        }
+        if (info->channels < 1 || info->channels > kuvo::kOggMaxChannels || info->rate < 1 || info->rate > INT_MAX) {
+            d->stopped = true;
+            const BlockHead mark = {kMagic, kUnplayableLink, uint16_t(info->channels > 0xFFFF ? 0 : info->channels),
+                                    uint32_t(info->rate > long(UINT32_MAX) ? 0 : info->rate), 0};
+            if (ValidHead(mark)) d->unplayable = mark;
             break;
         }
         const int values = int(got / 2);
@@ -148,6 +169,11 @@ KuvoPieceResult KuvoDecodePiece(int fd, bool repeat, long passes, KuvoBlockSink 
             // A pass that gave nothing would go round without a sound for ever.
             if (!passSound) {
                 result = anySound ? KuvoPieceResult::Failed : KuvoPieceResult::Refused;
+                break;
+            }
+            // Why the pass ended short, when a link no buffer takes ended it.
+            if (d->unplayable.kind == kUnplayableLink && !sink(context, d->unplayable, nullptr)) {
+                result = KuvoPieceResult::SinkShut;
                 break;
             }
             if (!sink(context, BlockHead{kMagic, repeat ? uint16_t(kPassEnd) : uint16_t(kPieceEnd), 0, 0, 0},

@@ -20,7 +20,8 @@ enum class KuvoPieceResult {
 
 // Plays the piece read from `fd` (a file, read from its first byte) through
 // `sink`: its sound blocks, a pass-end mark at each return to its start
-// when `repeat`, and a piece-end mark when it ends without repeat. With
+// when `repeat`, and a piece-end mark when it ends without repeat; before
+// either, the mark of a link no buffer takes when one ended the pass. With
 // repeat it plays at most `passes` passes (the decoder program asks for no
 // end, with 0; tests and the fuzz target do). The descriptor stays the
 // caller's.

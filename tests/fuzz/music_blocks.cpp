@@ -2,10 +2,12 @@
 // broken or hostile decoder might write, cut into reads of the sizes the
 // input's first bytes pick, with pauses (nothing there for now) between
 // them. The reader must answer Sound only for a whole block whose head the
-// format allows, never read past what it was given or write past its own
-// buffer, and once broken stay broken.
+// format allows, and a link no buffer takes only for a mark that names one,
+// never read past what it was given or write past its own buffer, and once
+// broken stay broken.
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "fuzz_check.h"
@@ -51,6 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(kuvo::musicpipe::ValidHead(reader.head));
             FUZZ_CHECK(reader.head.kind == kuvo::musicpipe::kSound);
             FUZZ_CHECK(reader.head.values <= uint32_t(kuvo::kOggBlockValues));
+        }
+        // A mark naming a link no buffer takes: a layout no buffer takes,
+        // and nothing the game would queue.
+        if (r == KuvoPipeRead::UnplayableLink) {
+            FUZZ_CHECK(kuvo::musicpipe::ValidHead(reader.head));
+            FUZZ_CHECK(reader.head.kind == kuvo::musicpipe::kUnplayableLink && reader.head.values == 0);
+            FUZZ_CHECK(reader.head.channels > kuvo::kOggMaxChannels || reader.head.rate > uint32_t(INT_MAX));
         }
         if (r == KuvoPipeRead::Broken) {
             if (broken) break;

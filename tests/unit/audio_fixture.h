@@ -67,6 +67,8 @@ protected:
         std::vector<int16_t> values;    // every value queued, in order
         std::vector<size_t> passEnds;   // values queued when each pass ended
         std::vector<int> rates;         // each block's rate
+        std::vector<int> channels;      // each block's channels
+        std::vector<size_t> blockEnds;  // values queued when each block was
         std::string log;
     };
 
@@ -90,6 +92,8 @@ protected:
                 const ALint bytes = BufferInt(MusicBuffer[0], AL_SIZE);
                 run.values.insert(run.values.end(), MusicStreamBlock, MusicStreamBlock + (bytes > 0 ? bytes / 2 : 0));
                 run.rates.push_back(BufferInt(MusicBuffer[0], AL_FREQUENCY));
+                run.channels.push_back(BufferInt(MusicBuffer[0], AL_CHANNELS));
+                run.blockEnds.push_back(run.values.size());
                 ++run.blocks;
             }
         };

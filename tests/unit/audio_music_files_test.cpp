@@ -4,8 +4,10 @@
 // succeeds) as from one on disk, and leave no process behind; and valid
 // files of every shape plain libvorbisfile plays (a 16 MB cover, chains of
 // thousands of links, big comments in every link, bytes after the end,
-// links of other layouts and encoders) play two passes value for value as
-// it decodes them from the first byte, in flat memory.
+// links of other layouts, encoders and codecs) play two passes value for
+// value as it decodes them from the first byte, each value at its own link's
+// rate, in flat memory; a link of more than two channels ends each pass
+// with one line for the piece.
 
 #include <AL/al.h>
 #include <gtest/gtest.h>
@@ -46,12 +48,22 @@ int ErrorLines(const std::string& log) {
     return n;
 }
 
+// A run of values of one layout in a decode: its end (values from the start)
+// and its channels and rate.
+struct Layout {
+    size_t end;
+    int channels;
+    long rate;
+};
+
 // Every value plain libvorbisfile decodes from a file, as the game asks for
-// them (16-bit, host order); empty when it cannot open it. Opened to seek,
-// as a player's music program would, unless `stream`: then read front to
-// back, which plays the links of a chain before a damaged one that the
-// seeking open refuses whole.
-std::vector<int16_t> PlainDecode(const std::string& path, bool stream = false) {
+// them (16-bit, host order), stepping over holes in the data and links of
+// other codecs as a player's program does; empty when it cannot open it.
+// Opened to seek, as a player's music program would, unless `stream`: then
+// read front to back, which plays the links of a chain before a damaged one
+// that the seeking open refuses whole. `layouts`, when given, gets the
+// layouts of the values in order.
+std::vector<int16_t> PlainDecode(const std::string& path, bool stream = false, std::vector<Layout>* layouts = nullptr) {
     std::vector<int16_t> out;
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return out;
@@ -71,13 +83,28 @@ std::vector<int16_t> PlainDecode(const std::string& path, bool stream = false) {
     const int bigEndian = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 1 : 0;
     for (;;) {
         const long n = ov_read(&vf, buf.data(), int(buf.size()), bigEndian, 2, 1, &link);
-        if (n == OV_HOLE) continue;
+        if (n == OV_HOLE || n == OV_ENOTVORBIS) continue;
         if (n <= 0) break;
         const int16_t* v = reinterpret_cast<const int16_t*>(buf.data());
         out.insert(out.end(), v, v + n / 2);
+        if (layouts) {
+            const vorbis_info* info = ov_info(&vf, -1);
+            if (!layouts->empty() && layouts->back().channels == info->channels && layouts->back().rate == info->rate)
+                layouts->back().end = out.size();
+            else
+                layouts->push_back({out.size(), info->channels, info->rate});
+        }
     }
     ov_clear(&vf);  // closes the file
     return out;
+}
+
+// True when the file's first stream is a Vorbis one.
+bool VorbisStream(const std::string& path) {
+    const std::vector<std::string> pages = OggPages(path);
+    if (pages.empty() || pages[0].size() < 27) return false;
+    const size_t body = 27 + uint8_t(pages[0][26]);
+    return pages[0].compare(body, 7, "\x01vorbis") == 0;
 }
 
 class AudioMusicFiles : public AudioFixture {
@@ -85,6 +112,26 @@ protected:
     void TearDown() override {
         if (!memDir_.empty()) RemoveTree(memDir_);
         AudioFixture::TearDown();
+    }
+    // The first block of `run` that holds a value of another layout than the
+    // block's own, with `layouts` (of one pass of `passValues` values) repeated
+    // for every pass; "" when there is none.
+    static std::string LayoutMismatch(const OggRun& run, const std::vector<Layout>& layouts, size_t passValues) {
+        size_t start = 0;
+        for (size_t k = 0; k < run.blockEnds.size(); ++k) {
+            const size_t end = run.blockEnds[k];
+            for (size_t at = start; at < end;) {
+                const size_t inPass = at % passValues;
+                auto layout = std::upper_bound(layouts.begin(), layouts.end(), inPass,
+                                               [](size_t v, const Layout& l) { return v < l.end; });
+                if (layout == layouts.end() || layout->channels != run.channels[k] || layout->rate != run.rates[k])
+                    return "block " + std::to_string(k) + " (" + std::to_string(run.channels[k]) + " channels at " +
+                           std::to_string(run.rates[k]) + " Hz) holds value " + std::to_string(at) + " of another layout";
+                at += std::min(end - at, layout->end - inPass);
+            }
+            start = end;
+        }
+        return "";
     }
     // A scratch folder in memory, removed with the test.
     std::string MemoryFolder() {
@@ -263,6 +310,11 @@ public:
         if (shape == "trailing_8mb") return {Trailing()};
         if (shape == "mono_link_between") return {Second(), Tone("mono-link", 1, 22050, 22050, 300), Second()};
         if (shape == "three_channel_link_between") return {Second(), Tone("three", 3, kRate, kRate / 2, 200), Second()};
+        if (shape == "six_channel_link_between") return {Second(), Tone("six", 6, kRate, kRate / 2, 200), Second()};
+        // Stereo throughout: only the rate tells the links apart.
+        if (shape == "rate_only_change") return {Second(), Tone("half-rate", 2, 22050, 22050, 220), Second()};
+        if (shape == "opus_link_between") return {ThreeSeconds(44100), Other("opus", OtherCodec::Opus), ThreeSeconds(48000)};
+        if (shape == "flac_link_between") return {ThreeSeconds(44100), Other("flac", OtherCodec::Flac), ThreeSeconds(48000)};
         if (shape == "stream_beside") return {Beside()};
         if (shape == "rate_192k") return {Tone("fine", 2, 192000, 192000, 480)};
         if (shape == "mono_8k") return {Tone("mono", 1, 8000, 3 * 8000, 600)};
@@ -294,6 +346,17 @@ private:
         return path;
     }
     std::string Second() { return Tone("second", 2, 44100, 44100, 441); }
+    std::string ThreeSeconds(int rate) {
+        return Tone(rate == 44100 ? "three-seconds" : "three-seconds-other-rate", 2, rate, 3 * rate, 3 * 441);
+    }
+    // A second of a stream of another codec.
+    std::string Other(const char* name, OtherCodec codec) {
+        const std::string path = dir_ + "/" + name + ".ogg";
+        if (!Made(path)) {
+            EXPECT_TRUE(WriteOtherCodecOgg(path, codec, 1.0));
+        }
+        return path;
+    }
     std::string Blip() { return Tone("blip", 2, 44100, 44100 / 40, 11); }
     // A copy with one comment field of `mb` megabytes, as a cover image's
     // base64 text would be.
@@ -346,8 +409,9 @@ private:
 
 struct ValidShape {
     const char* name;
-    size_t heard;  // links a pass plays, when not all
-    bool flat;     // the decoder's memory is checked
+    size_t heard;      // links a pass plays, when not all (a link of another codec is passed over)
+    bool flat;         // the decoder's memory is checked
+    const char* line;  // the one log line the piece writes, when it writes one
 };
 
 std::ostream& operator<<(std::ostream& out, const ValidShape& v) { return out << v.name; }
@@ -356,9 +420,11 @@ class ValidOgg : public AudioMusicFiles, public ::testing::WithParamInterface<Va
 
 // Valid files of shapes whose open or loop asks much more of the decoder
 // than the game's own music. Each plays two whole passes, exactly the values
-// plain libvorbisfile decodes from the first byte, each time; a link of
-// three channels ends each pass where it begins. However long the chain of
-// ordinary links, the decoder's memory stays flat.
+// plain libvorbisfile decodes from the first byte, each time, every value in
+// a block of its own link's channels and rate; a link of another codec is
+// passed over, and a link of more than two channels ends each pass where it
+// begins, with one line for the piece. However long the chain of ordinary
+// links, the decoder's memory stays flat.
 TEST_P(ValidOgg, PlaysInFullAndLoops) {
     const ValidShape& shape = GetParam();
     ShapeFiles files(dir_);
@@ -369,44 +435,68 @@ TEST_P(ValidOgg, PlaysInFullAndLoops) {
         path = dir_ + "/chain.ogg";
         ASSERT_TRUE(WriteChainedOgg(path, links));
     }
+    // What a pass plays: the Vorbis links it reaches, chained alone.
+    std::vector<std::string> heard;
+    for (size_t k = 0; k < links.size() && k < shape.heard; ++k)
+        if (VorbisStream(links[k])) heard.push_back(links[k]);
     std::string heardPath = path;
-    if (shape.heard < links.size()) {
+    if (heard.size() < links.size()) {
         heardPath = dir_ + "/heard.ogg";
-        ASSERT_TRUE(WriteChainedOgg(heardPath, std::vector<std::string>(links.begin(), links.begin() + long(shape.heard))));
+        ASSERT_TRUE(WriteChainedOgg(heardPath, heard));
     }
-    const std::vector<int16_t> plain = PlainDecode(heardPath);
+    std::vector<Layout> layouts;
+    const std::vector<int16_t> plain = PlainDecode(heardPath, false, &layouts);
     ASSERT_FALSE(plain.empty());
+    // Read as a stream, the library itself passes over the other codec's link.
+    if (shape.heard == SIZE_MAX && heard.size() < links.size()) {
+        EXPECT_TRUE(PlainDecode(path, true) == plain);
+    }
     if (std::string(shape.name).find("square") != std::string::npos) {
         EXPECT_NE(std::count(plain.begin(), plain.end(), int16_t(32767)), 0);
         EXPECT_NE(std::count(plain.begin(), plain.end(), int16_t(-32768)), 0);
     }
     OggRun run;
     const long peakKb = PeakDecoderMemoryKb([&] { run = PlayOgg(path, 1, 2); });
-    EXPECT_EQ(ErrorLines(run.log), 0) << run.log;
+    if (shape.line) {
+        EXPECT_TRUE(HasLine(run.log, shape.line)) << run.log;
+        EXPECT_EQ(std::count(run.log.begin(), run.log.end(), '\n'), 1) << run.log;
+    } else {
+        EXPECT_EQ(run.log, "");
+    }
     ASSERT_EQ(run.passEnds.size(), 2u);
     EXPECT_EQ(run.passEnds[0], plain.size());
     EXPECT_EQ(run.passEnds[1], 2 * plain.size());
     EXPECT_TRUE(std::equal(plain.begin(), plain.end(), run.values.begin()));
     EXPECT_TRUE(std::equal(plain.begin(), plain.end(), run.values.begin() + long(plain.size())));
+    EXPECT_EQ(LayoutMismatch(run, layouts, plain.size()), "");
     // The sanitizer build's shadow memory is no measure of the decoder's.
     if (shape.flat && kuvo::kDecoderSlowdown == 1) {
         EXPECT_LT(peakKb, 32 * 1024);
     }
 }
 
+constexpr size_t kAll = SIZE_MAX;
+
 INSTANTIATE_TEST_SUITE_P(
     Shapes, ValidOgg,
-    ::testing::Values(ValidShape{"cover", SIZE_MAX, false}, ValidShape{"links_1000", SIZE_MAX, true},
-                      ValidShape{"links_3000", SIZE_MAX, true}, ValidShape{"links_10000", SIZE_MAX, true},
-                      ValidShape{"alternating_encoders", SIZE_MAX, true},
-                      ValidShape{"comments_4mb_x20", SIZE_MAX, false}, ValidShape{"later_comment_6mb", SIZE_MAX, false},
-                      ValidShape{"trailing_8mb", SIZE_MAX, false}, ValidShape{"mono_link_between", SIZE_MAX, false},
-                      ValidShape{"three_channel_link_between", 1, false}, ValidShape{"stream_beside", SIZE_MAX, false},
-                      ValidShape{"rate_192k", SIZE_MAX, false}, ValidShape{"mono_8k", SIZE_MAX, false},
-                      ValidShape{"single_sample", SIZE_MAX, false}, ValidShape{"square_full_scale", SIZE_MAX, false},
-                      ValidShape{"mono_square_full_scale", SIZE_MAX, false},
-                      ValidShape{"album_14_songs", SIZE_MAX, false}, ValidShape{"ffmpeg_44k", SIZE_MAX, false},
-                      ValidShape{"ffmpeg_22k", SIZE_MAX, false}),
+    ::testing::Values(ValidShape{"cover", kAll, false, nullptr}, ValidShape{"links_1000", kAll, true, nullptr},
+                      ValidShape{"links_3000", kAll, true, nullptr}, ValidShape{"links_10000", kAll, true, nullptr},
+                      ValidShape{"alternating_encoders", kAll, true, nullptr},
+                      ValidShape{"comments_4mb_x20", kAll, false, nullptr},
+                      ValidShape{"later_comment_6mb", kAll, false, nullptr},
+                      ValidShape{"trailing_8mb", kAll, false, nullptr},
+                      ValidShape{"mono_link_between", kAll, false, nullptr},
+                      ValidShape{"rate_only_change", kAll, false, nullptr},
+                      ValidShape{"opus_link_between", kAll, false, nullptr},
+                      ValidShape{"flac_link_between", kAll, false, nullptr},
+                      ValidShape{"three_channel_link_between", 1, false, "Error Reading Ogg - a link of 3 channels"},
+                      ValidShape{"six_channel_link_between", 1, false, "Error Reading Ogg - a link of 6 channels"},
+                      ValidShape{"stream_beside", kAll, false, nullptr}, ValidShape{"rate_192k", kAll, false, nullptr},
+                      ValidShape{"mono_8k", kAll, false, nullptr}, ValidShape{"single_sample", kAll, false, nullptr},
+                      ValidShape{"square_full_scale", kAll, false, nullptr},
+                      ValidShape{"mono_square_full_scale", kAll, false, nullptr},
+                      ValidShape{"album_14_songs", kAll, false, nullptr}, ValidShape{"ffmpeg_44k", kAll, false, nullptr},
+                      ValidShape{"ffmpeg_22k", kAll, false, nullptr}),
     [](const ::testing::TestParamInfo<ValidShape>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -4,16 +4,25 @@
 // a block or leaves a child holding its pipe ends its piece with one line
 // (and why, on standard error), with what it delivered before still queued,
 // and is gone when the piece ends; and no signal of the game's reaches
-// another process, SIGCHLD ignored or not.
+// another process, SIGCHLD ignored or not. The machine's process numbers
+// are never chosen: the test that does so runs in a PID namespace of its own.
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,6 +66,7 @@ const char* Name(KuvoPipeRead r) {
         case KuvoPipeRead::Sound: return "sound";
         case KuvoPipeRead::PassEnd: return "pass-end";
         case KuvoPipeRead::PieceEnd: return "piece-end";
+        case KuvoPipeRead::UnplayableLink: return "unplayable-link";
         case KuvoPipeRead::Waiting: return "waiting";
         default: return "broken";
     }
@@ -74,6 +84,7 @@ std::string ReadAll(const std::string& bytes, size_t chunk, bool open) {
         if (r == KuvoPipeRead::Waiting && feed.at < feed.bytes.size()) continue;  // a part came
         seen += std::string(seen.empty() ? "" : " ") + Name(r);
         if (r == KuvoPipeRead::Sound) seen += std::to_string(reader->head.values);
+        if (r == KuvoPipeRead::UnplayableLink) seen += "-" + std::to_string(reader->head.channels);
         if (r == KuvoPipeRead::Broken || r == KuvoPipeRead::Waiting) break;
     }
     delete reader;
@@ -103,6 +114,17 @@ TEST(MusicBlockReader, TakesOnlyWholeWellFormedBlocks) {
         {"more than a block", Head(kMagic, kSound, 2, 44100, 16386) + std::string(32772, 'x'), "broken"},
         {"a mark with values", Head(kMagic, kPassEnd, 0, 0, 2) + std::string(4, 'x'), "broken"},
         {"a mark with a layout", Head(kMagic, kPieceEnd, 2, 44100, 0), "broken"},
+        // The mark of a link no buffer takes names a layout a Vorbis link
+        // can have and no buffer takes.
+        {"unplayable links", Sound(2, 44100, 4) + Head(kMagic, kUnplayableLink, 3, 44100, 0) +
+                                 Head(kMagic, kPassEnd, 0, 0, 0) + Head(kMagic, kUnplayableLink, 255, 1, 0) +
+                                 Head(kMagic, kUnplayableLink, 1, 0x80000000u, 0),
+         "sound4 unplayable-link-3 pass-end unplayable-link-255 unplayable-link-1 broken"},
+        {"an unplayable link a buffer takes", Head(kMagic, kUnplayableLink, 2, 44100, 0), "broken"},
+        {"an unplayable link of 256 channels", Head(kMagic, kUnplayableLink, 256, 44100, 0), "broken"},
+        {"an unplayable link of no channels", Head(kMagic, kUnplayableLink, 0, 0x80000000u, 0), "broken"},
+        {"an unplayable link at a rate of 0", Head(kMagic, kUnplayableLink, 3, 0, 0), "broken"},
+        {"an unplayable link with values", Head(kMagic, kUnplayableLink, 3, 44100, 3) + std::string(6, 'x'), "broken"},
         {"nothing", "", "broken"},
     };
     for (const Case& c : cases) {
@@ -157,6 +179,9 @@ TEST_F(MusicDecoderProcess, AMisbehavingDecoderEndsThePieceWithOneLineAndWhatItD
         {"spin", 0.3, 600, "zindle-music: ended by the game: 0."},
         {"sleep", 60, 0.5, "zindle-music: ended by the game: it delivered nothing for 0.5 s"},
         {"garbage", 60, 60, "zindle-music: it wrote what no decoder writes"},
+        // A pass's end, then the mark of a link no buffer takes in a pass
+        // with no sound: no decoder ends a pass before it sounds.
+        {"unheard", 60, 60, "zindle-music: it wrote what no decoder writes"},
         {"half", 60, 60, "zindle-music: exited with status 0 before the piece's end"},
         // Its child keeps the pipe open, and is no decoder: the piece ends
         // when the decoder itself has gone.
@@ -187,11 +212,181 @@ TEST_F(MusicDecoderProcess, AMisbehavingDecoderEndsThePieceWithOneLineAndWhatItD
     kill(pid_t(child), SIGKILL);
 }
 
+// ---- a PID namespace of the test's own
+
+// Set only in a run of this program that RunInOwnPidNamespace started: the
+// PID namespace it was started from ("device:inode"), which the run must not
+// be in, and the file it writes what came of its test into.
+constexpr char kOuterNamespace[] = "ZINDLE_TEST_OUTER_PID_NAMESPACE";
+constexpr char kOutcomeFile[] = "ZINDLE_TEST_NAMESPACE_OUTCOME";
+
+// This process's PID namespace as "device:inode"; "" when it cannot be told.
+std::string PidNamespace() {
+    struct stat st;
+    if (stat("/proc/self/ns/pid", &st) != 0) return "";
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+// True only in a run RunInOwnPidNamespace started that is not in the
+// namespace it was started from, whose process numbers are then its own to
+// choose.
+bool InOwnPidNamespace() {
+    const char* outer = std::getenv(kOuterNamespace);
+    const std::string here = PidNamespace();
+    return outer && !here.empty() && here != outer;
+}
+
+// Makes `number` the next process number this process's namespace gives
+// out: only in a namespace of the test's own, never the machine's.
+bool ChooseNextProcessNumber(long number) {
+    if (!InOwnPidNamespace()) return false;
+    FILE* next = std::fopen("/proc/sys/kernel/ns_last_pid", "w");
+    if (!next) return false;
+    std::fprintf(next, "%ld", number - 1);
+    return std::fclose(next) == 0;
+}
+
+bool WriteText(const char* path, const char* text) {
+    const int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const ssize_t n = write(fd, text, std::strlen(text));
+    close(fd);
+    return n == ssize_t(std::strlen(text));
+}
+
+struct NamespaceRun {
+    std::string refused;  // why the system gave no namespace of the test's own; "" when it did
+    int status = -1;      // the run's wait status
+    std::string outcome;  // what the run wrote of its test: "ran", or "skipped: " and why
+    std::string output;   // its standard output and error
+};
+
+// Runs `test` of this program again as the first process of a PID namespace
+// of its own, with a mount namespace whose /proc is that namespace's, so that
+// a process number means the same to the test, the game and /proc. A child
+// enters the new namespaces (as root; elsewhere with a user namespace of its
+// own, where it is root) and starts the run, which dies with it; everything
+// in the namespace dies with the run. Waits `seconds` at most.
+NamespaceRun RunInOwnPidNamespace(const std::string& test, const std::string& dir, double seconds) {
+    NamespaceRun run;
+    // Everything the children need is made before the fork: the parent has
+    // threads, so the children make only system calls.
+    char self[4096];
+    const ssize_t selfLength = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (selfLength <= 0) {
+        run.refused = "this program's path is unknown";
+        return run;
+    }
+    self[selfLength] = '\0';
+    const std::string filter = "--gtest_filter=" + test;
+    char* argv[] = {self, const_cast<char*>(filter.c_str()), nullptr};
+    const std::string outcomePath = dir + "/namespace-outcome", outputPath = dir + "/namespace-output";
+    // The run's own reports go to files of its own, whatever this run was
+    // asked to write.
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "GTEST_", 6) != 0) environment.emplace_back(*e);
+    environment.push_back(std::string(kOuterNamespace) + "=" + PidNamespace());
+    environment.push_back(std::string(kOutcomeFile) + "=" + outcomePath);
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(&e[0]);
+    envp.push_back(nullptr);
+    const std::string uidMap = "0 " + std::to_string(getuid()) + " 1", gidMap = "0 " + std::to_string(getgid()) + " 1";
+    const int output = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int report[2];  // what the children could not do: {step, errno}
+    if (output < 0 || pipe2(report, O_CLOEXEC) != 0) {
+        if (output >= 0) close(output);
+        run.refused = "no files for the run";
+        return run;
+    }
+    enum Step { kUnshare = 1, kUserMap, kPrivateMounts, kProc, kFork, kExec };
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child == 0) {
+        close(report[0]);
+        auto fail = [&](int step) {
+            const int what[2] = {step, errno};
+            if (write(report[1], what, sizeof what) != ssize_t(sizeof what)) _exit(126);
+            _exit(125);
+        };
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(125);
+        const int flags = CLONE_NEWPID | CLONE_NEWNS;
+        if (unshare(flags) != 0) {
+            if (unshare(CLONE_NEWUSER | flags) != 0) fail(kUnshare);
+            if (!WriteText("/proc/self/setgroups", "deny") || !WriteText("/proc/self/uid_map", uidMap.c_str()) ||
+                !WriteText("/proc/self/gid_map", gidMap.c_str()))
+                fail(kUserMap);
+        }
+        // Mounts made from here on are the new mount namespace's alone.
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) fail(kPrivateMounts);
+        const pid_t init = fork();
+        if (init < 0) fail(kFork);
+        if (init == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) fail(kProc);
+            if (dup2(output, STDOUT_FILENO) < 0 || dup2(output, STDERR_FILENO) < 0) fail(kExec);
+            execve(self, argv, envp.data());
+            fail(kExec);
+        }
+        int status = 0;
+        while (waitpid(init, &status, 0) < 0 && errno == EINTR) {
+        }
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+    close(report[1]);
+    close(output);
+    if (child < 0) {
+        close(report[0]);
+        run.refused = "no fork";
+        return run;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (waitpid(child, &run.status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);  // the run dies with it, and the namespace with the run
+            waitpid(child, &run.status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    int what[2] = {0, 0};
+    if (read(report[0], what, sizeof what) == ssize_t(sizeof what)) {
+        const char* steps[] = {"", "unshare", "the user namespace's maps", "private mounts", "mount /proc", "fork", "exec"};
+        const std::string why = std::string(steps[what[0] >= 1 && what[0] <= kExec ? what[0] : 0]) + ": " + std::strerror(what[1]);
+        if (what[0] == kFork || what[0] == kExec)
+            run.output = why;
+        else
+            run.refused = why;
+    }
+    close(report[0]);
+    std::ifstream outcome(outcomePath), text(outputPath);
+    std::getline(outcome, run.outcome);
+    run.output += std::string(std::istreambuf_iterator<char>(text), std::istreambuf_iterator<char>());
+    return run;
+}
+
 // With SIGCHLD ignored (a launcher's setting, inherited across exec) the
 // system reaps a decoder the moment it exits, and its number is free for
 // any process. The game holds its decoder by a pidfd: the piece still ends
-// with one line, and the process that took the number gets no signal.
+// with one line, and the process that took the number gets no signal. The
+// test has a process of its own take the number by choosing the next
+// process number, which it does only in a PID namespace of its own: it runs
+// itself again there, and is skipped where the system gives it none.
 TEST_F(MusicDecoderProcess, WithSigchldIgnoredNoSignalReachesAProcessThatTookTheDecodersNumber) {
+    if (!std::getenv(kOuterNamespace)) {
+        const ::testing::TestInfo* me = ::testing::UnitTest::GetInstance()->current_test_info();
+        const NamespaceRun run =
+            RunInOwnPidNamespace(std::string(me->test_suite_name()) + "." + me->name(), dir_, 240);
+        if (!run.refused.empty()) GTEST_SKIP() << "no PID namespace of the test's own: " << run.refused;
+        ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.output;
+        if (run.outcome.rfind("skipped: ", 0) == 0) GTEST_SKIP() << run.outcome.substr(9);
+        EXPECT_EQ(run.outcome, "ran") << run.output;
+        return;
+    }
+    // Never the machine's numbers: in the namespace it was started from,
+    // the run does nothing.
+    ASSERT_TRUE(InOwnPidNamespace()) << "the run is in the PID namespace it was started from";
     const std::string piece = Write("any.ogg", "the stand-in never reads it");
     const std::string pidFile = dir_ + "/fake-file";
     UseFake("linger");
@@ -200,9 +395,9 @@ TEST_F(MusicDecoderProcess, WithSigchldIgnoredNoSignalReachesAProcessThatTookThe
     ASSERT_EQ(sigaction(SIGCHLD, &ignore, &before), 0);
 
     // Starts the piece, lets its decoder exit (the system takes it at once)
-    // and has a process of this test's own take its number, where the
-    // system lets the test choose the next one (as root); -1 when it could
-    // not.
+    // and has a process of this test's own take its number; -1 when it
+    // could not.
+    int chooseError = 0;
     auto startAndLoseTheDecoder = [&] {
         ASys.PlayMusic_Ogg_Sys(piece.c_str(), 1);
         long decoder = 0;
@@ -222,10 +417,10 @@ TEST_F(MusicDecoderProcess, WithSigchldIgnoredNoSignalReachesAProcessThatTookThe
                 kill(stranger, SIGKILL);
                 waitpid(stranger, nullptr, 0);
             }
-            FILE* next = std::fopen("/proc/sys/kernel/ns_last_pid", "w");
-            if (!next) break;
-            std::fprintf(next, "%ld", decoder - 1);
-            std::fclose(next);
+            if (!ChooseNextProcessNumber(decoder)) {
+                chooseError = errno;
+                break;
+            }
             stranger = fork();
             if (stranger == 0)
                 for (;;) pause();
@@ -278,7 +473,12 @@ TEST_F(MusicDecoderProcess, WithSigchldIgnoredNoSignalReachesAProcessThatTookThe
     EXPECT_TRUE(HasLine(log, "Error Reading Ogg")) << log;
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
     EXPECT_EQ(why, "zindle-music: it exited, and the system took its status (SIGCHLD is ignored)\n");
-    if (first <= 0 || second <= 0) GTEST_SKIP() << "this test could not choose the next process number (it needs root)";
+    const std::string outcome = first > 0 && second > 0 ? "ran"
+                                : chooseError != 0
+                                    ? std::string("skipped: the next process number could not be chosen (") +
+                                          std::strerror(chooseError) + ")"
+                                    : "skipped: no process of the test's own took the decoder's number";
+    std::ofstream(std::getenv(kOutcomeFile)) << outcome << "\n";
 }
 
 // A decoder that keeps delivering is read one block a refill step, however

@@ -306,13 +306,19 @@ TEST_F(AudioMusic, ALayoutChangeWaitsForTheQueueToPlayOut) {
 
 // A file the decoder refuses ends its piece before its first block with one
 // line, as a decoder that dies then does; files of more than two channels
-// among them.
+// among them, and chains of other codecs' links alone, however long.
 TEST_F(AudioMusic, FilesTheDecoderRefusesEndThePieceWithOneLine) {
     const std::string junk = Write("bad.ogg", std::string(5000, 'q'));
     const std::string empty = Write("empty.ogg", "");
     const std::string surround = dir_ + "/surround.ogg";
     ASSERT_TRUE(WriteOgg(surround, 3, 44100, Sine(44100, 3, 440, 8000)));
-    for (const std::string& path : {junk, empty, surround}) {
+    const std::string opus = dir_ + "/opus.ogg", flac = dir_ + "/flac.ogg", others = dir_ + "/others.ogg";
+    ASSERT_TRUE(WriteOtherCodecOgg(opus, OtherCodec::Opus, 1.0));
+    ASSERT_TRUE(WriteOtherCodecOgg(flac, OtherCodec::Flac, 1.0));
+    std::vector<std::string> links;
+    for (int k = 0; k < 1000; ++k) links.push_back(k % 2 ? flac : opus);
+    ASSERT_TRUE(WriteChainedOgg(others, links));
+    for (const std::string& path : {junk, empty, surround, opus, others}) {
         SCOPED_TRACE(path);
         const OggRun run = PlayOgg(path, 1);
         EXPECT_EQ(run.mode, 0);
