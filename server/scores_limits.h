@@ -44,6 +44,13 @@ constexpr size_t kNginxHeadMax = 1024 + 2 * 8192;
 // leaves a client behind nginx to meet nginx's limits alone.
 constexpr size_t kProxyHeadMax = 48 * 1024;
 static_assert(kProxyHeadMax >= kNginxHeadMax / 2 * 5 + 128, "a head nginx passes on must never be too long");
+// Header lines of a head (Apache's default is 100 fields); the game sends 3.
+// The parser keeps a field for each, so this with kHeadMax bounds a request's memory.
+constexpr size_t kHeaderLinesMax = 100;
+// A trusted proxy's: nginx drops a client's Connection and puts its own Host
+// and X-Forwarded-For in place of the client's, so it passes a head on with
+// at most 2 lines more than it came with.
+constexpr size_t kProxyHeaderLinesMax = kHeaderLinesMax + 2;
 constexpr size_t kBodyMax = 1024;          // request bodies; the game sends none
 constexpr size_t kRequestLineMethodMax = 16;  // letters of a method before the request line is refused
 constexpr size_t kHostMax = 253 + 6;       // a Host value: a DNS name (253) and ":65535", the game's longest
