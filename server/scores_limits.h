@@ -65,6 +65,12 @@ constexpr size_t kConnectionsPerAddressMax = 16;  // open connections from one c
 constexpr size_t kConnectionsMax = 4096;   // open connections in all; past either cap a new one is closed at once
 constexpr size_t kFileReserve = 64;        // descriptors kept beside the connections (database, log, listener)
 
+// ---- memory given back
+// Connections open at once that make a burst: once their count has fallen to
+// half, the memory the heap kept of them goes back to the system.
+constexpr size_t kTrimBurstMin = 128;
+constexpr int kTrimCheckMs = 1000;         // how often the count is looked at for that
+
 // ---- the writer (group commit)
 constexpr size_t kWriteBatchMax = 256;     // submissions stored in one transaction
 constexpr size_t kWriteQueueMax = kConnectionsMax;  // submissions waiting; one per connection at most
