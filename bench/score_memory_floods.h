@@ -300,10 +300,16 @@ inline void RunMemoryFloods(const std::string& server) {
     const FloodShape proxied{"1,000 connections of a trusted proxy, each a whole 44,000-byte head of \"a: \" lines",
                              FilledHead(start + "X-Forwarded-For: 192.0.2.1\r\n", "a: \r\n", 'a', 44000),
                              std::vector<uint32_t>(1000, proxy)};
+    // The most a trusted proxy's head may cost: all of its bytes, in as few
+    // lines as nginx passes on.
+    const FloodShape proxiedLong{"1,000 connections of a trusted proxy, each a whole 44,000-byte head in 100 lines",
+                                 FilledHead(start + "X-Forwarded-For: 192.0.2.1\r\n",
+                                            "a: " + std::string(432, 'b') + "\r\n", 'b', 44000),
+                                 std::vector<uint32_t>(1000, proxy)};
     std::printf("memory floods on the real server (%s), one fresh server each, all connections opened before any "
                 "sends:\n",
                 server.c_str());
-    for (const FloodShape* s : {&lines, &oneLine, &proxied}) MeasureFlood(server, {proxyText}, *s);
+    for (const FloodShape* s : {&lines, &oneLine, &proxied, &proxiedLong}) MeasureFlood(server, {proxyText}, *s);
 
     // Behind nginx a bare header name ("a" LF) goes on as "a: " CRLF, 5/2 as
     // long: nginx's 17,408 bytes of head arrive as about 43 KB.

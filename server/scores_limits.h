@@ -41,12 +41,10 @@ constexpr size_t kNginxHeadMax = 1024 + 2 * 8192;
 // A trusted proxy's head: nginx writes a header line "a" LF (a bare name, which
 // it takes) as "a: " CRLF, so kNginxHeadMax bytes of them leave it 5/2 as long,
 // with its own Host and X-Forwarded-For (43,568 bytes at most). Room for that
-// leaves a client behind nginx to meet nginx's limits alone.
+// leaves a client behind nginx to meet nginx's byte limits alone.
 constexpr size_t kProxyHeadMax = 48 * 1024;
 static_assert(kProxyHeadMax >= kNginxHeadMax / 2 * 5 + 128, "a head nginx passes on must never be too long");
-// Header lines of a head (Apache's default is 100 fields); the game sends 3.
-// The parser keeps a field for each, so this with kHeadMax bounds a request's memory.
-constexpr size_t kHeaderLinesMax = 100;
+constexpr size_t kHeaderLinesMax = 100;    // header lines of a head (Apache's cap is 100 fields); the game sends 3
 // A trusted proxy's: nginx drops a client's Connection and puts its own Host
 // and X-Forwarded-For in place of the client's, so it passes a head on with
 // at most 2 lines more than it came with.
