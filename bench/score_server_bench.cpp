@@ -6,10 +6,13 @@
 // and with 4 connections of a trusted proxy forwarding each player's address,
 // then the same while 64
 // slow connections trickle a byte a second, then while 8 clients flood it with
-// malformed requests (with the resident memory along the way). Prints
-// figures; it is run by hand, never as a test.
+// malformed requests (with the resident memory along the way); last, the
+// real server binary's resident memory through floods of whole heads of
+// each shape, directly and through nginx. Prints figures; it is run by hand,
+// never as a test.
 //
 // Usage: score_server_bench [requests per run]   (default 20000)
+//        score_server_bench --memory [zindle-scores binary]   (the memory floods alone)
 
 #include <unistd.h>
 
@@ -27,6 +30,7 @@
 #include "nginx_proxy.h"
 #include "payload_escape.h"
 #include "score_bench_clients.h"
+#include "score_memory_floods.h"
 #include "score_keyword.h"
 #include "score_server.h"
 #include "scramble_text.h"
@@ -375,6 +379,10 @@ Figures RunWithFlood(int port, const std::vector<std::string>& requests, std::op
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--memory") {
+        scorebench::RunMemoryFloods(argc > 2 ? argv[2] : ZINDLE_SCORES_BINARY);
+        return 0;
+    }
     const int count = argc > 1 ? std::max(100, std::atoi(argv[1])) : 20000;
     char dir[] = "/tmp/zindle-scores-bench.XXXXXX";
     if (mkdtemp(dir) == nullptr) {
@@ -439,5 +447,6 @@ int main(int argc, char** argv) {
     for (const char* suffix : {"/bench.db", "/bench.db-wal", "/bench.db-shm"})
         std::remove((dir + std::string(suffix)).c_str());
     rmdir(dir);
+    if (code == 0) scorebench::RunMemoryFloods(ZINDLE_SCORES_BINARY);
     return code;
 }

@@ -2,10 +2,12 @@
 // non-blocking write and closed before anything of it is read, so a crowd
 // from one client never delays anyone else. The file limit is raised to fit
 // the connection cap; an exception out of a handler is logged, and serving
-// goes on.
+// goes on. After a burst of connections the heap's freed memory goes back
+// to the system.
 
 #include "http_listener.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <boost/asio/post.hpp>
@@ -62,7 +64,9 @@ HttpListener::HttpListener(HttpHandler& handler, const TrustedProxies& proxies)
       contexts_(MakeContexts()),
       io_(*contexts_.front()),
       acceptor_(io_),
-      retry_(io_) {
+      retry_(io_),
+      memoryTimer_(io_),
+      memoryReturn_(kTrimBurstMin) {
     for (auto& c : contexts_) guards_.push_back(boost::asio::make_work_guard(*c));
 }
 
@@ -95,6 +99,7 @@ bool HttpListener::Run() {
     if (!acceptor_.is_open()) return false;
     if (stopped_) return true;
     Accept();
+    WatchMemory();
     const auto serve = [](Context& context) {
         for (;;) {
             try {
@@ -161,11 +166,23 @@ void HttpListener::OnAccept(const boost::system::error_code& ec, tcp::socket soc
     case ConnectionCounter::Verdict::Admitted:
         break;
     }
+    memoryReturn_.Opened(counter_.Open());
     // The session starts on its own thread, the only one that ever runs it.
     const auto executor = socket.get_executor();
     auto slot = std::make_unique<ConnectionSlot>(counter_, std::move(address), std::move(client));
     auto session = std::make_shared<HttpSession>(std::move(socket), std::move(slot), handler_, proxies_);
     boost::asio::post(executor, [session] { session->Start(); });
+}
+
+// What a burst of connections left in the heap goes back to the system once
+// it is over (see MemoryReturn); the heap is not walked more often than this.
+void HttpListener::WatchMemory() {
+    memoryTimer_.expires_after(std::chrono::milliseconds(kTrimCheckMs));
+    memoryTimer_.async_wait([this](const boost::system::error_code& ec) {
+        if (ec || stopped_) return;
+        if (memoryReturn_.TimeToTrim(counter_.Open())) malloc_trim(0);
+        WatchMemory();
+    });
 }
 
 void HttpListener::RefuseAtOnce(tcp::socket& socket, const std::string& address, const std::string& reason) {

@@ -16,6 +16,7 @@
 
 #include "connection_counter.h"
 #include "http_handler.h"
+#include "memory_return.h"
 #include "trusted_proxies.h"
 
 namespace zscores {
@@ -49,6 +50,7 @@ private:
     void Accept();
     void OnAccept(const boost::system::error_code& ec, boost::asio::ip::tcp::socket socket);
     void RefuseAtOnce(boost::asio::ip::tcp::socket& socket, const std::string& address, const std::string& reason);
+    void WatchMemory();
 
     using Context = boost::asio::io_context;
     using Guard = boost::asio::executor_work_guard<Context::executor_type>;
@@ -64,6 +66,9 @@ private:
     Context& io_;
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::steady_timer retry_;
+    // Both run on the first context alone, as accepting does.
+    boost::asio::steady_timer memoryTimer_;
+    MemoryReturn memoryReturn_;
     std::atomic<bool> stopped_{false};
     std::atomic<size_t> accepted_{0};
 };

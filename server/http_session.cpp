@@ -5,6 +5,8 @@
 
 #include "http_session.h"
 
+#include <strings.h>
+
 #include <boost/asio/ip/address_v6.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core/error.hpp>
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -44,6 +47,22 @@ const char* HostProblem(const http::request<http::string_body>& req) {
     if (std::next(hosts.first) != hosts.second) return "more than one Host header";
     const auto value = hosts.first->value();
     return IsValidHost(std::string_view(value.data(), value.size())) ? nullptr : "invalid Host header";
+}
+
+// Appends the values of the X-Forwarded-For lines among the whole lines of
+// `head`, raw bytes of a request head; the line a request starts with and an
+// unfinished last line are not header lines of that name.
+void RawForwardedFor(std::string_view head, std::vector<std::string_view>& values) {
+    static constexpr std::string_view kName = "x-forwarded-for:";
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    for (size_t eol; (eol = head.find('\n')) != std::string_view::npos; head.remove_prefix(eol + 1)) {
+        std::string_view line = head.substr(0, eol);
+        if (line.size() < kName.size() || strncasecmp(line.data(), kName.data(), kName.size()) != 0) continue;
+        line.remove_prefix(kName.size());
+        while (!line.empty() && blank(line.front())) line.remove_prefix(1);
+        while (!line.empty() && blank(line.back())) line.remove_suffix(1);
+        values.push_back(line);
+    }
 }
 
 }  // namespace
@@ -118,6 +137,7 @@ HttpSession::HttpSession(tcp::socket socket, std::unique_ptr<ConnectionSlot> slo
                          const TrustedProxies& proxies)
     : stream_(std::move(socket)), slot_(std::move(slot)), handler_(handler), proxies_(proxies),
       headMax_(proxies.Contains(slot_->address()) ? kProxyHeadMax : kHeadMax),
+      linesMax_(proxies.Contains(slot_->address()) ? kProxyHeaderLinesMax : kHeaderLinesMax),
       buffer_(headMax_ + kBodyMax + kReadChunk) {
     info_.address = slot_->address();
 }
@@ -138,6 +158,7 @@ void HttpSession::BeginRequest() {
     info_.target = "-";
     lineChecked_ = false;
     headSeen_ = 0;
+    headBreaks_ = 0;
     if (buffer_.size() > 0) Parse();
     else ReadSome();
 }
@@ -204,11 +225,35 @@ void HttpSession::Parse() {
         // piece the parser has taken, so no arrangement of it gets past.
         const bool inHead = !parser_->is_header_done();
         const auto data = buffer_.data();
-        const size_t offer = inHead ? std::min(data.size(), headMax_ - headSeen_) : data.size();
+        const char* bytes = static_cast<const char*>(data.data());
+        size_t offer = inHead ? std::min(data.size(), headMax_ - headSeen_) : data.size();
+        // Nor past the line feed that ends a head of linesMax_ header lines
+        // (one for the request line, one for the empty line): the parser
+        // keeps a field for each line it takes, so what a head costs is
+        // bounded by its bytes, however short its lines.
+        const size_t breaksLeft = linesMax_ + 2 - headBreaks_;
+        bool atLastBreak = false;
+        if (inHead) {
+            const char* end = bytes;
+            for (size_t left = breaksLeft; left > 0 && end != nullptr; --left) {
+                end = static_cast<const char*>(std::memchr(end, '\n', static_cast<size_t>(bytes + offer - end)));
+                if (end != nullptr) ++end;
+            }
+            if (end != nullptr) {
+                offer = static_cast<size_t>(end - bytes);
+                atLastBreak = true;
+            }
+        }
         beast::error_code ec;
-        const size_t used = parser_->put(boost::asio::const_buffer(data.data(), offer), ec);
+        const size_t used = parser_->put(boost::asio::const_buffer(bytes, offer), ec);
+        if (inHead) headBreaks_ += static_cast<size_t>(std::count(bytes, bytes + used, '\n'));
         buffer_.consume(used);
         if (inHead) headSeen_ += used;
+        // Given every line a head may have and still not whole: it has more.
+        if (ec == http::error::need_more && atLastBreak && !parser_->is_header_done()) {
+            GiveUp(431, WithSize("request head of more than %zu header lines", linesMax_));
+            return;
+        }
         const bool headFull = !parser_->is_header_done() && headSeen_ + buffer_.size() >= headMax_;
         if ((ec == http::error::need_more && headFull) || ec == http::error::header_limit) {
             if (lineChecked_) GiveUp(431, WithSize("request head larger than %zu bytes", headMax_));
@@ -237,16 +282,24 @@ void HttpSession::Parse() {
     }
 }
 
-// What the service and the log are told of a request once its head is in:
-// from a trusted proxy, the client's address is the one it forwards.
+// What the service and the log are told of a request once its head is in.
 void HttpSession::TakeHead() {
     const auto& req = parser_->get();
     info_.method = std::string(req.method_string());
     info_.target = std::string(req.target());
+    TakeClient(std::string_view());
+}
+
+// From a trusted proxy, the client's address is the one it forwards, in the
+// fields the parser has taken and, for a head refused before it was whole,
+// in `unparsed`, the raw lines that came after them.
+void HttpSession::TakeClient(std::string_view unparsed) {
     if (!proxies_.Contains(slot_->address())) return;
     std::vector<std::string_view> forwarded;
+    const auto& req = parser_->get();
     for (auto range = req.equal_range("X-Forwarded-For"); range.first != range.second; ++range.first)
         forwarded.emplace_back(range.first->value().data(), range.first->value().size());
+    RawForwardedFor(unparsed, forwarded);
     info_.address = proxies_.ClientOf(slot_->address(), forwarded);
 }
 
@@ -267,7 +320,13 @@ void HttpSession::Dispatch() {
 }
 
 void HttpSession::GiveUp(int status, const std::string& note) {
-    if (parser_ && parser_->is_header_done()) TakeHead();
+    if (parser_->is_header_done()) {
+        TakeHead();
+    } else {
+        const auto data = buffer_.data();
+        TakeClient(std::string_view(static_cast<const char*>(data.data()),
+                                    std::min(data.size(), headMax_ - headSeen_)));
+    }
     Answer(Refusal(status, note), false);
 }
 

@@ -67,6 +67,7 @@ private:
     void OnRead(const boost::beast::error_code& ec, size_t bytes);
     void Parse();
     void TakeHead();
+    void TakeClient(std::string_view unparsed);
     void Dispatch();
     void GiveUp(int status, const std::string& note);
     void Answer(HttpAnswer answer, bool keepAlive);
@@ -82,11 +83,13 @@ private:
     HttpHandler& handler_;
     const TrustedProxies& proxies_;
     const size_t headMax_;  // request line and headers: kProxyHeadMax from a trusted proxy, else kHeadMax
+    const size_t linesMax_;  // header lines: kProxyHeaderLinesMax from a trusted proxy, else kHeaderLinesMax
     boost::beast::flat_buffer buffer_;
     std::optional<Parser> parser_;
     std::optional<Response> response_;
     HttpRequestInfo info_;
     size_t headSeen_ = 0;          // bytes of this request's head the parser has taken
+    size_t headBreaks_ = 0;        // line feeds among them
     bool lineChecked_ = false;     // this request's line has arrived whole and passed
     bool waitingForNext_ = false;  // a kept connection's idle wait for its next request
     int served_ = 0;

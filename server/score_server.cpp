@@ -152,15 +152,18 @@ std::string ScoreServer::LimitsLine() const {
                       options_.rateBurst);
     char line[512];
     std::snprintf(line, sizeof line,
-                  "limits: a whole request within %d s (head %zu bytes, body %zu bytes), an answer within %d s, "
-                  "kept connections %d s idle and %d requests, connections %zu per client and %zu in all, %s "
-                  "(a client is an IPv4 address or an IPv6 /64); %d threads, up to %zu scores per commit",
-                  kRequestDeadlineSec, kHeadMax, kBodyMax, kWriteTimeoutSec, kKeepAliveIdleSec, kKeepAliveMax,
+                  "limits: a whole request within %d s (head %zu bytes and %zu header lines, body %zu bytes), an "
+                  "answer within %d s, kept connections %d s idle and %d requests, connections %zu per client and "
+                  "%zu in all, %s (a client is an IPv4 address or an IPv6 /64); %d threads, up to %zu scores per "
+                  "commit",
+                  kRequestDeadlineSec, kHeadMax, kHeaderLinesMax, kBodyMax, kWriteTimeoutSec, kKeepAliveIdleSec,
+                  kKeepAliveMax,
                   kConnectionsPerAddressMax, http_->ConnectionsMax(), rate, kIoThreads, kWriteBatchMax);
     std::string all = std::string(line) + "; trusted proxies: " + options_.trustedProxies.Describe();
     if (!options_.trustedProxies.Empty())
         all += " (their X-Forwarded-For names the client; heads of up to " + std::to_string(kProxyHeadMax) +
-               " bytes and no per-address connection cap for them)";
+               " bytes and " + std::to_string(kProxyHeaderLinesMax) +
+               " header lines and no per-client connection cap for them)";
     return all;
 }
 

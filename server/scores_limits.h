@@ -41,9 +41,14 @@ constexpr size_t kNginxHeadMax = 1024 + 2 * 8192;
 // A trusted proxy's head: nginx writes a header line "a" LF (a bare name, which
 // it takes) as "a: " CRLF, so kNginxHeadMax bytes of them leave it 5/2 as long,
 // with its own Host and X-Forwarded-For (43,568 bytes at most). Room for that
-// leaves a client behind nginx to meet nginx's limits alone.
+// leaves a client behind nginx to meet nginx's byte limits alone.
 constexpr size_t kProxyHeadMax = 48 * 1024;
 static_assert(kProxyHeadMax >= kNginxHeadMax / 2 * 5 + 128, "a head nginx passes on must never be too long");
+constexpr size_t kHeaderLinesMax = 100;    // header lines of a head (Apache's cap is 100 fields); the game sends 3
+// A trusted proxy's: nginx drops a client's Connection and puts its own Host
+// and X-Forwarded-For in place of the client's, so it passes a head on with
+// at most 2 lines more than it came with.
+constexpr size_t kProxyHeaderLinesMax = kHeaderLinesMax + 2;
 constexpr size_t kBodyMax = 1024;          // request bodies; the game sends none
 constexpr size_t kRequestLineMethodMax = 16;  // letters of a method before the request line is refused
 constexpr size_t kHostMax = 253 + 6;       // a Host value: a DNS name (253) and ":65535", the game's longest
@@ -57,6 +62,12 @@ constexpr int kKeepAliveIdleSec = 2;       // a kept connection with no new requ
 constexpr size_t kConnectionsPerAddressMax = 16;  // open connections from one client (an IPv4 address or an IPv6 /64)
 constexpr size_t kConnectionsMax = 4096;   // open connections in all; past either cap a new one is closed at once
 constexpr size_t kFileReserve = 64;        // descriptors kept beside the connections (database, log, listener)
+
+// ---- memory given back
+// Connections open at once that make a burst: once their count has fallen to
+// half, the memory the heap kept of them goes back to the system.
+constexpr size_t kTrimBurstMin = 128;
+constexpr int kTrimCheckMs = 1000;         // how often the count is looked at for that
 
 // ---- the writer (group commit)
 constexpr size_t kWriteBatchMax = 256;     // submissions stored in one transaction

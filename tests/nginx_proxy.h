@@ -79,11 +79,12 @@ public:
     static constexpr int kStopLimitMs = 5000;
 
     // nginx (`binary`) with the shipped file `shipped` in front of a server
-    // on 127.0.0.1:upstreamPort, with `workers` worker processes. port() is
-    // 0 and error() says why when it could not be started.
+    // on 127.0.0.1:upstreamPort, with `workers` worker processes of
+    // `connections` each (a proxied request takes two). port() is 0 and
+    // error() says why when it could not be started.
     NginxProxy(const std::string& shipped, int upstreamPort, int workers = 1,
-               const std::string& binary = FindNginx())
-        : binary_(binary) {
+               const std::string& binary = FindNginx(), int connections = 1024)
+        : binary_(binary), connections_(connections) {
         dir_ = MakeTempDir("zindle-nginx");
         if (binary_.empty() || dir_.empty()) {
             error_ = binary_.empty() ? "nginx is not installed" : "no temporary folder";
@@ -162,7 +163,7 @@ private:
             << "daemon off;\n"
             << "pid " << dir_ << "/nginx.pid;\n"
             << "error_log " << dir_ << "/error.log info;\n"
-            << "events { worker_connections 1024; }\n"
+            << "events { worker_connections " << connections_ << "; }\n"
             << "http {\n";
         // Each temporary path inside the prefix, or nginx makes Debian's own.
         for (const char* kind : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
@@ -253,6 +254,7 @@ private:
     }
 
     std::string binary_, dir_, error_;
+    int connections_;
     pid_t pid_ = -1;
     int port_ = 0;
 };

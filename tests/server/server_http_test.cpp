@@ -233,6 +233,65 @@ TEST_F(ServerHttp, HostFormsThatAreTaken) {
         EXPECT_EQ(servertest::Exchange(server.port(), "GET " + target + head).status, 200) << head;
 }
 
+// A head may have so many header lines, a trusted proxy's a few more; one
+// more is refused and logged with its client (for a proxy, the one its last
+// line names), however the head arrives, and a whole head of short lines
+// meets the count before its byte limit.
+TEST_F(ServerHttp, AHeadOfMoreHeaderLinesThanTheCapIsRefused) {
+    servertest::RunningServer server(store_, 0.0, 20.0, "127.0.0.1");
+    const std::string target = TargetOf(GamePayload(GameSide()));
+    using zscores::kHeaderLinesMax;
+    using zscores::kProxyHeaderLinesMax;
+    const std::string forwarded = "X-Forwarded-For: 203.0.113.7\r\n";
+    struct Case {
+        const char* peer;
+        size_t lines;  // header lines in all, Host and Connection among them
+        bool split;    // sent in two pieces, the first ending mid-head
+        int status;
+    };
+    const Case cases[] = {
+        {"127.0.0.2", kHeaderLinesMax, false, 200},
+        {"127.0.0.3", kHeaderLinesMax + 1, false, 431},
+        {"127.0.0.4", kHeaderLinesMax, true, 200},
+        {"127.0.0.5", kHeaderLinesMax + 1, true, 431},
+        {"127.0.0.6", 1600, false, 431},  // a:b lines to the byte limit
+        {"127.0.0.1", kProxyHeaderLinesMax, false, 200},
+        {"127.0.0.1", kProxyHeaderLinesMax + 1, false, 431},
+        {"127.0.0.1", kProxyHeaderLinesMax + 1, true, 431},
+    };
+    size_t logged = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.peer) + ", " + std::to_string(c.lines) + " lines" + (c.split ? ", in two pieces" : ""));
+        const bool proxy = std::string(c.peer) == "127.0.0.1";
+        const bool full = c.lines > kProxyHeaderLinesMax;
+        std::string request = servertest::RequestOfSize(target, full ? zscores::kHeadMax : 4000,
+                                                        c.lines - (proxy ? 3 : 2), full ? ":" : ": ");
+        if (proxy) request.insert(request.size() - 2, forwarded);
+        const int fd = servertest::ConnectFrom(server.port(), c.peer);
+        ASSERT_GE(fd, 0);
+        // Cut where the parser has taken whole lines of it and waits for more.
+        const size_t cut = c.split ? request.size() / 2 + 3 : request.size();
+        EXPECT_TRUE(servertest::SendAll(fd, request.substr(0, cut)));
+        if (c.split) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        servertest::SendAll(fd, request.substr(cut));
+        const servertest::HttpReply r = servertest::ReadReply(fd);
+        close(fd);
+        EXPECT_EQ(r.status, c.status);
+        const std::vector<std::string> lines = WaitForLines(server, ++logged);
+        ASSERT_EQ(lines.size(), logged);
+        const std::string client = proxy ? "203.0.113.7" : c.peer;
+        std::string note = " " + client + " GET /Scores.php " + std::to_string(c.status) + " ";
+        if (c.status == 431)
+            note += "request head of more than " + std::to_string(proxy ? kProxyHeaderLinesMax : kHeaderLinesMax) +
+                    " header lines";
+        EXPECT_NE(lines.back().find(note), std::string::npos) << lines.back();
+    }
+    // Line feeds in a body are not header lines.
+    const std::string post = "POST /Scores.php HTTP/1.1\r\nHost: localhost\r\nContent-Length: " +
+                             std::to_string(zscores::kBodyMax) + "\r\n\r\n" + std::string(zscores::kBodyMax, '\n');
+    EXPECT_EQ(servertest::Exchange(server.port(), post, "127.0.0.7").status, 405);
+}
+
 TEST_F(ServerHttp, RateLimitPerAddress) {
     servertest::RunningServer server(store_, 1.0, 2.0);  // two at once, then one a minute
     GameSide g;

@@ -2,7 +2,8 @@
 // loopback port: one deadline for a whole request that trickling cannot
 // stretch, other addresses served while one holds connections open, the
 // per-address cap, kept connections closed when idle; and the pieces behind
-// them (the request-line and Host checks, the connection counter) on their own.
+// them (the request-line and Host checks, the connection counter, when memory
+// goes back to the system) on their own.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 
 #include "connection_counter.h"
 #include "http_session.h"
+#include "memory_return.h"
 #include "scores_limits.h"
 #include "server_test_support.h"
 
@@ -257,6 +259,32 @@ TEST(ServerConnectionCounter, CapsPerAddressAndInAll) {
     }
     EXPECT_EQ(counter.OpenFrom("a"), 3u);
     EXPECT_EQ(counter.OpenFrom("c"), 0u);
+}
+
+// Freed memory goes back once a burst of connections has fallen to half,
+// and then not again until another burst has.
+TEST(ServerMemoryReturn, TrimsOnceABurstHasHalved) {
+    zscores::MemoryReturn memory(4);
+    struct Step {
+        bool asked;  // false: a connection was admitted
+        size_t open;
+        bool trims = false;
+    };
+    const Step steps[] = {
+        {false, 1}, {false, 2}, {false, 3}, {true, 1},  // no burst
+        {false, 4}, {true, 3}, {true, 2, true},          // a burst, halved
+        {true, 2}, {true, 0},                             // no burst since
+        {false, 1}, {false, 5}, {true, 3}, {true, 2, true},
+        {true, 10}, {true, 6}, {true, 5, true},           // seen only when asked
+        {false, 5}, {false, 4}, {true, 3},                // 5 is the peak: not yet half
+        {false, 4}, {true, 2, true},
+    };
+    size_t i = 0;
+    for (const Step& st : steps) {
+        if (st.asked) EXPECT_EQ(memory.TimeToTrim(st.open), st.trims) << "step " << i;
+        else memory.Opened(st.open);
+        ++i;
+    }
 }
 
 }  // namespace

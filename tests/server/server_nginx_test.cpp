@@ -197,9 +197,10 @@ TEST_P(ServerBehindNginx, AForgedForwardedForIsNeverBelieved) {
 // request from a client of its own: what nginx answers never reaches the
 // server and is logged by nginx with its client; everything else reaches the
 // server, with the client's own Host, and is logged by both with the
-// client's address. The heads are nginx's to limit: the server takes from
-// nginx any head nginx passes on. An nginx that counts header lines answers
-// a head of more than 1,000 itself, with 400.
+// client's address. The heads' bytes are nginx's to limit: the server takes
+// from nginx any head nginx passes on that is not over the count of header
+// lines, and refuses one that is, as it would directly. An nginx that counts
+// header lines answers a head of more than 1,000 itself, with 400.
 TEST_P(ServerBehindNginx, EachCheckIsMadeByNginxOrByTheServerAndLoggedWithItsClient) {
     const std::string target = TargetOf(GamePayload(GameSide()));
     auto get = [&](const std::string& version, const std::string& headers) {
@@ -235,11 +236,16 @@ TEST_P(ServerBehindNginx, EachCheckIsMadeByNginxOrByTheServerAndLoggedWithItsCli
         {"lines ending in a bare LF", "GET " + target + " HTTP/1.1\nHost: localhost\nConnection: close\n\n", 200, true},
         {"an absolute target", "GET http://localhost" + target + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n",
          200, true},
-        {"a head of 12,000 bytes", servertest::RequestOfSize(target, 12000, 100), 200, true},
-        {"a head of 17,400 bytes in lines of \"X:\"", shortLines(":"), 200, true},
-        {"a head of 17,400 bytes in lines of a bare name, passed on 5/2 as long", shortLines(""), 200, true},
-        {"1,000 header lines", servertest::RequestOfSize(target, 6000, kNginxLineCap - 2), 200, true},
-        {"1,001 header lines", servertest::RequestOfSize(target, 6000, kNginxLineCap - 1), 200, true},
+        {"a head of 16,000 bytes in 60 lines", servertest::RequestOfSize(target, 16000, 58), 200, true},
+        {"as many header lines as a head may have",
+         servertest::RequestOfSize(target, 6000, zscores::kHeaderLinesMax - 2), 200, true},
+        // nginx drops the client's Connection and adds X-Forwarded-For.
+        {"more header lines than a trusted proxy's head may have",
+         servertest::RequestOfSize(target, 6000, zscores::kProxyHeaderLinesMax - 1), 431, true},
+        {"a head of 17,400 bytes in lines of \"X:\"", shortLines(":"), 431, true},
+        {"a head of 17,400 bytes in lines of a bare name, passed on 5/2 as long", shortLines(""), 431, true},
+        {"1,000 header lines", servertest::RequestOfSize(target, 6000, kNginxLineCap - 2), 431, true},
+        {"1,001 header lines", servertest::RequestOfSize(target, 6000, kNginxLineCap - 1), 431, true},
         {"HTTP/1.1 without a Host", get("HTTP/1.1", ""), 400, false},
         {"two Hosts", get("HTTP/1.1", "Host: localhost\r\nHost: localhost\r\n"), 400, false},
         {"a head past nginx's buffers", servertest::RequestOfSize(target, 17409, 20), 400, false},
@@ -283,9 +289,10 @@ TEST_P(ServerBehindNginx, EachCheckIsMadeByNginxOrByTheServerAndLoggedWithItsCli
 
 // Pipelined requests, each on a connection of its own, sent at once: heads
 // the server takes from a client directly (up to its limit, their lines
-// however spaced) pass nginx too, but for one of more than 1,000 header lines
-// on an nginx that counts them, which it answers itself with 400 and then
-// closes the connection. Each client may have all its requests at once.
+// however spaced) pass nginx too, and one of more header lines than a head
+// may have is refused as it is directly; but for one of more than 1,000
+// header lines on an nginx that counts them, which it answers itself with 400
+// and then closes the connection. Each client may have all its requests at once.
 class PipelinedBehindNginx : public ServerBehindNginx {
 protected:
     PipelinedBehindNginx() { burst_ = zscores::kKeepAliveMax; }
@@ -293,25 +300,28 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Nginx, PipelinedBehindNginx, ::testing::Values(Nginx::kSystem, Nginx::kUpstream), NginxName);
 
-TEST_P(PipelinedBehindNginx, WhatTheServerTakesDirectlyPassesNginxAloneOrPipelined) {
+TEST_P(PipelinedBehindNginx, AHeadIsAnsweredAsDirectlyAloneOrPipelined) {
     const std::string target = TargetOf(GamePayload(GameSide()));
+    using zscores::kHeaderLinesMax;
     struct Row {
         const char* what;
         int requests;
         size_t head;   // bytes of each head
         size_t lines;  // header lines of each, Host and Connection aside
         const char* sep;
+        int status;    // the server's answer to each, directly and through nginx
     };
     const Row rows[] = {
-        {"2 heads of 4,500 bytes", 2, 4500, 45, ": "},
-        {"3 heads of 3,000 bytes", 3, 3000, 30, ": "},
-        {"5 heads of 1,800 bytes", 5, 1800, 18, ": "},
-        {"5 heads of 8,192 bytes", 5, zscores::kHeadMax, 80, ": "},
-        {"5 heads of 8,192 bytes in lines of 4,000", 5, zscores::kHeadMax, 2, ": "},
-        {"5 heads of one 8,000-byte line", 5, zscores::kHeadMax, 1, ": "},
-        {"8,000 bytes of Name:value lines", 1, 8000, 197, ":"},
-        {"1,000 short header lines, Host and Connection among them", 1, 5400, kNginxLineCap - 2, ":"},
-        {"the most lines 8,192 bytes carry", 1, zscores::kHeadMax, 1990, ":"},
+        {"2 heads of 4,500 bytes", 2, 4500, 45, ": ", 200},
+        {"3 heads of 3,000 bytes", 3, 3000, 30, ": ", 200},
+        {"5 heads of 1,800 bytes", 5, 1800, 18, ": ", 200},
+        {"5 heads of 8,192 bytes", 5, zscores::kHeadMax, 80, ": ", 200},
+        {"5 heads of 8,192 bytes in lines of 4,000", 5, zscores::kHeadMax, 2, ": ", 200},
+        {"5 heads of one 8,000-byte line", 5, zscores::kHeadMax, 1, ": ", 200},
+        {"8,000 bytes in as many Name:value lines as a head may have", 1, 8000, kHeaderLinesMax - 2, ":", 200},
+        {"8,000 bytes of Name:value lines, 3 more", 1, 8000, kHeaderLinesMax + 1, ":", 431},
+        {"1,000 short header lines, Host and Connection among them", 1, 5400, kNginxLineCap - 2, ":", 431},
+        {"the most lines 8,192 bytes carry", 1, zscores::kHeadMax, 1990, ":", 431},
     };
     constexpr size_t kRows = sizeof rows / sizeof *rows;
     std::vector<std::string> answered[kRows];  // nginx's log of each row's requests through it
@@ -321,21 +331,24 @@ TEST_P(PipelinedBehindNginx, WhatTheServerTakesDirectlyPassesNginxAloneOrPipelin
         const Row& r = rows[i];
         SCOPED_TRACE(r.what);
         std::string requests;
+        std::vector<int> directly;      // up to the first the server refuses, after which it closes
         std::vector<int> throughNginx;  // up to the first that nginx refuses
         for (int k = 0; k < r.requests; ++k) {
             const std::string one = servertest::RequestOfSize(target, r.head, r.lines, r.sep, k == r.requests - 1);
             ASSERT_EQ(one.size(), r.head);
             requests += one;
-            if (throughNginx.empty() || throughNginx.back() == 200) throughNginx.push_back(OverLineCap(one) ? 400 : 200);
+            if (directly.empty() || directly.back() == 200) directly.push_back(r.status);
+            if (throughNginx.empty() || throughNginx.back() != 400)
+                throughNginx.push_back(OverLineCap(one) ? 400 : r.status);
         }
-        const std::vector<int> allTaken(static_cast<size_t>(r.requests), 200);
         const std::string direct = Client(int(200 + 2 * i)), proxied = Client(int(201 + 2 * i));
-        EXPECT_EQ(PipelinedStatuses(server_->port(), requests, direct), allTaken) << "directly";
+        EXPECT_EQ(PipelinedStatuses(server_->port(), requests, direct), directly) << "directly";
         EXPECT_EQ(PipelinedStatuses(nginx_->port(), requests, proxied), throughNginx) << "through nginx";
-        for (int k = 0; k < r.requests; ++k) byServer.insert(direct);
+        for (size_t k = 0; k < directly.size(); ++k) byServer.insert(direct);
         for (int status : throughNginx) {
-            if (status == 200) byServer.insert(proxied);
-            answered[i].push_back(status == 200 ? "200 server" : std::to_string(status) + " nginx");
+            const bool nginxItself = status == 400;
+            if (!nginxItself) byServer.insert(proxied);
+            answered[i].push_back(std::to_string(status) + (nginxItself ? " nginx" : " server"));
         }
         logged += throughNginx.size();
     }

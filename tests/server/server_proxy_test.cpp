@@ -129,7 +129,7 @@ class ServerProxyHttp : public servertest::StoreTest {};
 TEST_F(ServerProxyHttp, StartUpLineSaysWhatAClientIsAndNamesTheTrustedProxies) {
     zscores::ServerOptions options;
     const std::string none = zscores::ScoreServer(store_, options).LimitsLine();
-    EXPECT_EQ(none.rfind("limits: a whole request within 5 s", 0), 0u) << none;
+    EXPECT_EQ(none.rfind("limits: a whole request within 5 s (head 8192 bytes and 100 header lines,", 0), 0u) << none;
     EXPECT_NE(none.find("; trusted proxies: none"), std::string::npos) << none;
     ASSERT_TRUE(options.trustedProxies.Add("127.0.0.1,::1"));
     const std::string two = zscores::ScoreServer(store_, options).LimitsLine();
@@ -138,6 +138,7 @@ TEST_F(ServerProxyHttp, StartUpLineSaysWhatAClientIsAndNamesTheTrustedProxies) {
     EXPECT_NE(two.find("60 requests a minute per client, bursts of 20 (a client is an IPv4 address or an IPv6 /64);"),
               std::string::npos)
         << two;
+    EXPECT_NE(two.find("heads of up to 49152 bytes and 102 header lines"), std::string::npos) << two;
 }
 
 // Kept connections as a proxy's pool uses them: each carries several
@@ -223,7 +224,7 @@ TEST_F(ServerProxyHttp, ATrustedProxysHeadMayBeLongerThanAClients) {
         {"127.0.0.1", zscores::kProxyHeadMax + 1, 431},
     };
     for (const Case& c : cases) {
-        const std::string request = servertest::RequestOfSize(target, c.head, 100);
+        const std::string request = servertest::RequestOfSize(target, c.head, 60);
         ASSERT_EQ(request.size(), c.head);
         EXPECT_EQ(servertest::Exchange(server.port(), request, c.peer).status, c.status) << c.peer << " " << c.head;
     }
