@@ -28,6 +28,7 @@
 
 #include "nginx_proxy.h"
 #include "score_bench_clients.h"
+#include "scores_process.h"
 #include "scratch_dir.h"
 
 namespace scorebench {
@@ -45,50 +46,21 @@ public:
     ServerProcess(const std::string& binary, const std::vector<std::string>& trusted) {
         dir_ = testsupport::MakeTempDir("zindle-scores-memory");
         if (dir_.empty()) return;
-        const std::string log = dir_ + "/server.log";
-        std::vector<std::string> args{binary, "--port", "0", "--db", dir_ + "/memory.db"};
-        for (const std::string& t : trusted) args.insert(args.end(), {"--trusted-proxy", t});
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        pid_ = fork();
-        if (pid_ == 0) {
-            // A bench stopped by hand takes its server with it.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (out >= 0) {
-                dup2(out, STDOUT_FILENO);
-                dup2(out, STDERR_FILENO);
-            }
-            closefrom(3);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        const std::string mark = "listening on 127.0.0.1:";
-        for (int i = 0; i < 500 && pid_ > 0 && port_ == 0; ++i) {
-            const std::string text = testsupport::ReadWhole(log);
-            const size_t at = text.find(mark);
-            if (at != std::string::npos) port_ = std::atoi(text.c_str() + at + mark.size());
-            else std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        if (!process_.Start(binary, dir_ + "/memory.db", dir_ + "/server.log", trusted)) process_.End(SIGTERM);
     }
     ~ServerProcess() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
+        process_.End(SIGTERM);
         testsupport::RemoveTree(dir_);
     }
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
 
-    int port() const { return port_; }
+    int port() const { return process_.port() > 0 ? process_.port() : 0; }
 
     // A figure of /proc/PID/status in MB ("VmRSS", or "VmHWM" for the peak
     // so far); -1 when it cannot be read.
     double StatusMb(const std::string& field) const {
-        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        std::ifstream status("/proc/" + std::to_string(process_.pid()) + "/status");
         for (std::string line; std::getline(status, line);)
             if (line.compare(0, field.size() + 1, field + ":") == 0)
                 return std::atof(line.c_str() + field.size() + 1) / 1024.0;
@@ -97,8 +69,7 @@ public:
 
 private:
     std::string dir_;
-    pid_t pid_ = -1;
-    int port_ = 0;
+    testsupport::ScoresProcess process_;
 };
 
 // What a flood got back: each status as many times as it came, how many

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,20 +32,31 @@ inline std::string ReadFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// zindle-scores on any free loopback port over `db`, its output in `log`.
+// zindle-scores on any free loopback port over `db`, its output in `log`,
+// trusting the proxies `trusted`. It ends with the thread that started it, so
+// a test or bench stopped by hand takes its server with it.
 class ScoresProcess {
 public:
     // Waits (boundedly) for the line that names the port it listens on.
-    bool Start(const std::string& binary, const std::string& db, const std::string& log) {
+    bool Start(const std::string& binary, const std::string& db, const std::string& log,
+               const std::vector<std::string>& trusted = {}) {
+        std::vector<std::string> args{binary, "--port", "0", "--db", db, "--bind", "127.0.0.1"};
+        for (const std::string& t : trusted) args.insert(args.end(), {"--trusted-proxy", t});
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
         pid_ = fork();
         if (pid_ < 0) return false;
         if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (out < 0) _exit(126);
             dup2(out, STDOUT_FILENO);
             dup2(out, STDERR_FILENO);
-            execl(binary.c_str(), binary.c_str(), "--port", "0", "--db", db.c_str(), "--bind", "127.0.0.1",
-                  static_cast<char*>(nullptr));
+            // Nothing of the caller's: a client socket held open here would
+            // outlive the caller's own close.
+            closefrom(3);
+            execv(argv[0], argv.data());
             _exit(127);
         }
         const std::regex listening("listening on 127\\.0\\.0\\.1:([0-9]+),");
@@ -70,6 +82,7 @@ public:
     }
     ~ScoresProcess() { End(SIGKILL); }
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
